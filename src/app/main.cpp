@@ -1,0 +1,21 @@
+#include "core/settings_keys.h"
+#include "ui/application_icon.h"
+#include "ui/main_window.h"
+#include "ui/style.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    vellora::set_application_identity();
+    vellora::migrate_legacy_settings();
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    vellora::install_application_style_sheet(app, QStringLiteral("dark"));
+    QApplication::setWindowIcon(vellora::application_icon());
+
+    vellora::MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace vellora {
+
+using Json = nlohmann::ordered_json;
+
+// Unicode case folding, used wherever texts are compared without regard to letter case.
+QString case_fold(const QString &text);
+
+inline QString to_qstring(const std::string &utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+inline std::string to_std(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Text of a JSON value as stored forms allow: strings as they are, null as empty text, anything
+// else in its compact JSON spelling.
+QString json_to_text(const Json &value);
+
+// Reads a whole number: an integer, a number truncated toward zero, or text of an optionally signed
+// whole number with optional surrounding white space. Anything else gives nothing.
+std::optional<qint64> json_to_integer(const Json &value);
+std::optional<qint64> text_to_integer(const QString &text);
+
+} // namespace vellora
