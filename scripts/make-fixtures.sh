@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Regenerates the tiny audio and image fixtures under tests/fixtures with ffmpeg, ImageMagick and
+# python3-mutagen. The files are committed; run this only to change them.
+set -euo pipefail
+out="$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/media"
+mkdir -p "$out"
+cd "$out"
+tone=(-f lavfi -i "sine=frequency=440:duration=0.25:sample_rate=22050")
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+
+convert -size 8x8 xc:'#3a8fd0' cover.png
+convert -size 8x8 xc:'#ffd36e' -quality 80 back.jpg
+convert -size 8x8 xc:'#75c9ff' cover.gif
+
+ff "${tone[@]}" -ac 1 -c:a libmp3lame -b:a 32k -id3v2_version 0 -write_xing 0 plain.mp3
+ff "${tone[@]}" -ac 1 -c:a pcm_s16le plain.wav
+ff "${tone[@]}" -ac 1 -c:a pcm_s16be plain.aiff
+ff "${tone[@]}" -ac 1 -c:a flac plain.flac
+ff "${tone[@]}" -ac 1 -c:a libvorbis plain.ogg
+ff -f lavfi -i "sine=frequency=440:duration=0.25:sample_rate=48000" -ac 1 -c:a libopus -b:a 24k plain.opus
+ff "${tone[@]}" -ac 1 -c:a aac -b:a 32k plain.m4a
+ff "${tone[@]}" -ac 1 -c:a alac alac.m4a
+ff "${tone[@]}" -ac 1 -c:a wmav2 -b:a 32k plain.wma
+ff "${tone[@]}" -ac 1 -c:a aac -b:a 32k -f adts raw.aac
+
+/usr/bin/python3 - <<'PY'
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TCON, TRCK, TPOS, APIC, POPM, TXXX, USLT, COMM
+from mutagen.flac import FLAC, Picture
+from mutagen.mp4 import MP4
+import shutil
+
+png = open("cover.png", "rb").read()
+jpg = open("back.jpg", "rb").read()
+
+# MP3 with an ID3v2.4 tag: front and back covers, another program's POPM and TXXX frames.
+shutil.copy("plain.mp3", "id3v24.mp3")
+tag = ID3()
+tag.add(TIT2(encoding=3, text="Original Title"))
+tag.add(TPE1(encoding=3, text="Original Artist"))
+tag.add(TALB(encoding=3, text="Original Album"))
+tag.add(TCON(encoding=3, text="Rock"))
+tag.add(TRCK(encoding=3, text="7/12"))
+tag.add(TPOS(encoding=3, text="1/2"))
+tag.add(USLT(encoding=3, lang="eng", desc="", text="old lyrics"))
+tag.add(COMM(encoding=3, lang="eng", desc="", text="a comment"))
+tag.add(APIC(encoding=3, mime="image/png", type=3, desc="front", data=png))
+tag.add(APIC(encoding=3, mime="image/jpeg", type=4, desc="back", data=jpg))
+tag.add(POPM(email="someone@example.com", rating=100, count=7))
+tag.add(TXXX(encoding=3, desc="OtherApp", text="keep me"))
+tag.save("id3v24.mp3", v2_version=4)
+
+# Japanese text in an MP3 (ID3v2.4, UTF-8) and a FLAC file.
+shutil.copy("plain.mp3", "japanese.mp3")
+tag = ID3()
+tag.add(TIT2(encoding=3, text="夜明けの歌"))
+tag.add(TPE1(encoding=3, text="山田 花子"))
+tag.save("japanese.mp3", v2_version=4)
+
+# FLAC with a picture block and Vorbis fields.
+shutil.copy("plain.flac", "picture.flac")
+f = FLAC("picture.flac")
+f["TITLE"] = "Flac Title"
+f["TRACKNUMBER"] = "07"
+f["TOTALTRACKS"] = "12"
+f["ALBUMARTIST"] = "アルバム歌手"
+p = Picture()
+p.type = 3
+p.mime = "image/png"
+p.desc = "front"
+p.data = png
+f.add_picture(p)
+f.save()
+
+# WAVE and AIFF with an ID3 chunk.
+from mutagen.wave import WAVE
+from mutagen.aiff import AIFF
+for cls, src, dst in ((WAVE, "plain.wav", "id3.wav"), (AIFF, "plain.aiff", "id3.aiff")):
+    shutil.copy(src, dst)
+    f = cls(dst)
+    f.add_tags()
+    f.tags.add(TIT2(encoding=3, text="Chunk Title"))
+    f.tags.add(TPE1(encoding=3, text="Chunk Artist"))
+    f.tags.add(TXXX(encoding=3, desc="OtherApp", text="keep me"))
+    f.save(v2_version=3)
+
+# M4A with a cover.
+shutil.copy("plain.m4a", "cover.m4a")
+m = MP4("cover.m4a")
+m["\xa9nam"] = ["Mp4 Title"]
+m["trkn"] = [(3, 9)]
+from mutagen.mp4 import MP4Cover
+m["covr"] = [MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)]
+m.save()
+PY
+rm -f plain.m4a.tmp
+ls -la "$out"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace vellora::cli {
+
+// A command line the program cannot make sense of: exit status 2.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Each command returns its exit status (0 or 1); failures print the system's own message to
+// standard error. Output is UTF-8.
+int run_read(const QStringList &args);
+int run_write(const QStringList &args);
+int run_artwork(const QStringList &args);
+
+void print_line(const QString &text);
+void print_error(const QString &text);
+
+} // namespace vellora::cli

@@ -1,0 +1,72 @@
+// vellora-cli: a headless front of Vellora's libraries for batch work and testing.
+#include "cli/cli.h"
+#include "core/errors.h"
+#include "core/settings_keys.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace vellora::cli {
+
+void print_line(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void print_error(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace vellora::cli
+
+namespace {
+
+const char *const USAGE = R"(usage: vellora-cli COMMAND ...
+  read PATH...
+  write FILE [--set KEY=VALUE]... [--filename NAME] [--pattern off|track_title|disc_track_title] [--row N]
+  artwork show FILE [--extract DIR]
+  artwork embed FILE IMAGE
+  artwork remove FILE)";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    using namespace vellora::cli;
+    QCoreApplication app(argc, argv);
+    vellora::set_application_identity();
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const std::map<QString, std::function<int(const QStringList &)>> commands = {
+        {QStringLiteral("read"), run_read},
+        {QStringLiteral("write"), run_write},
+        {QStringLiteral("artwork"), run_artwork},
+    };
+    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
+        print_line(QString::fromUtf8(USAGE));
+        return args.isEmpty() ? 2 : 0;
+    }
+    const auto command = commands.find(args.takeFirst());
+    if (command == commands.end()) {
+        print_error(QString::fromUtf8(USAGE));
+        return 2;
+    }
+    try {
+        return command->second(args);
+    } catch (const UsageError &error) {
+        print_error(QString::fromUtf8(error.what()));
+        print_error(QString::fromUtf8(USAGE));
+        return 2;
+    } catch (const std::exception &error) {
+        print_error(vellora::error_message(error));
+        return 1;
+    }
+}

@@ -1,0 +1,146 @@
+#include "core/file_names.h"
+
+#include "core/i18n.h"
+#include "core/text_codecs.h"
+
+#include <QRegularExpression>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+QString file_extension(const QString &file_name)
+{
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == file_name.size() - 1)
+        return {};
+    return file_name.mid(dot);
+}
+
+QString file_stem(const QString &file_name)
+{
+    return file_name.left(file_name.size() - file_extension(file_name).size());
+}
+
+QString last_path_component(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+namespace {
+
+bool is_other_category(char32_t code_point)
+{
+    switch (QChar::category(code_point)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trim_spaces_and_dots(const QString &text, bool front)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    if (front) {
+        while (begin < end && (text[begin] == u' ' || text[begin] == u'.'))
+            ++begin;
+    }
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'.'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool is_device_name(const QString &name)
+{
+    static const QRegularExpression device(u"^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"_s);
+    return device.match(name.toUpper()).hasMatch();
+}
+
+// Decimal digits of any script as an ASCII number without leading zeros; empty if not all digits.
+QString decimal_digits(const QString &text)
+{
+    QString digits;
+    for (const char32_t code_point : text.toUcs4()) {
+        if (QChar::category(code_point) != QChar::Number_DecimalDigit)
+            return {};
+        digits += QChar(u'0' + QChar::digitValue(code_point));
+    }
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    return digits;
+}
+
+QString pad_two(const QString &digits)
+{
+    return digits.size() < 2 ? digits.rightJustified(2, u'0') : digits;
+}
+
+} // namespace
+
+QString sanitize_filename_component(const QString &text)
+{
+    static const QString reserved = u"<>:\"/\\|?*"_s;
+    static const QRegularExpression white_space(u"\\s+"_s, QRegularExpression::UseUnicodePropertiesOption);
+
+    QString result;
+    for (const char32_t code_point : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
+        const bool replace = (code_point < 0x10000 && reserved.contains(QChar(char16_t(code_point))))
+                             || is_other_category(code_point) || !encodable_in_cp932(code_point);
+        if (replace)
+            result += u' ';
+        else
+            result += QString::fromUcs4(&code_point, 1);
+    }
+    result = trim_spaces_and_dots(result.replace(white_space, u" "_s), true);
+    if (is_device_name(result))
+        result.prepend(u'_');
+    return trim_spaces_and_dots(result.left(180), false);
+}
+
+QString _filename_tag_number(const QString &value, qint64 fallback)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.isEmpty()) {
+        if (const QString digits = decimal_digits(trimmed); !digits.isEmpty())
+            return pad_two(digits);
+        if (const QString sanitized = sanitize_filename_component(trimmed); !sanitized.isEmpty())
+            return sanitized;
+    }
+    return pad_two(QString::number(fallback));
+}
+
+QString build_tag_filename(const Track &track, qint64 fallback_track_number, const QString &pattern)
+{
+    const QString track_part = _filename_tag_number(track.track_number, fallback_track_number);
+    const QString current_name = last_path_component(track.path);
+    QString title_part = sanitize_filename_component(track.title);
+    if (title_part.isEmpty())
+        title_part = sanitize_filename_component(file_stem(current_name));
+    if (title_part.isEmpty())
+        title_part = tr("Untitled", "無題");
+    const QString extension = file_extension(current_name).toLower();
+    if (pattern == u"disc_track_title")
+        return _filename_tag_number(track.disc_number, 1) + u'_' + track_part + u'_' + title_part + extension;
+    return track_part + u'_' + title_part + extension;
+}
+
+} // namespace vellora
+
+namespace vellora {
+
+void prepare_track_for_save(Track &track, qint64 row, const QString &pattern)
+{
+    if (track.track_number.trimmed().isEmpty())
+        track.track_number = QString::number(row + 1).rightJustified(2, u'0');
+    if (pattern != u"off" && !track.is_cue_track())
+        track.filename = build_tag_filename(track, row + 1, pattern);
+}
+
+} // namespace vellora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vellora {
+
+// Strict codecs: a decode that meets an invalid byte sequence gives nothing.
+std::optional<QString> decode_utf8_strict(const QByteArray &bytes);
+std::optional<QString> decode_cp932_strict(const QByteArray &bytes);
+// Encodes into CP932 ("windows-31j"); nothing when a character has no CP932 form.
+std::optional<QByteArray> encode_cp932(const QString &text);
+
+bool encodable_in_cp932(char32_t code_point);
+
+} // namespace vellora

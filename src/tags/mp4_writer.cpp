@@ -1,0 +1,75 @@
+#include "tags/container_writers.h"
+
+#include "core/custom_tag_payload.h"
+#include "core/errors.h"
+#include "core/i18n.h"
+
+#include <taglib/mp4tag.h>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A whole number 0..65535 in decimal digits of any script; empty text counts as 0.
+int mp4_number(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qint64 value = 0;
+    for (const char32_t code_point : trimmed.toUcs4()) {
+        if (QChar::category(code_point) != QChar::Number_DecimalDigit || value > 65535) {
+            value = -1;
+            break;
+        }
+        value = value * 10 + QChar::digitValue(code_point);
+    }
+    if (value < 0 || value > 65535)
+        throw TagError(tr("The disc or track number is not a whole number: %1", "ディスク番号またはトラック番号が整数ではありません: %1")
+                           .arg(text));
+    return int(value);
+}
+
+void set_text_atom(TagLib::MP4::Tag &tag, const char *atom, const QString &value)
+{
+    if (value.isEmpty())
+        tag.removeItem(atom);
+    else
+        tag.setItem(atom, TagLib::MP4::Item(TagLib::StringList(to_taglib(value))));
+}
+
+void set_pair_atom(TagLib::MP4::Tag &tag, const char *atom, int number, int total)
+{
+    if (number == 0 && total == 0)
+        tag.removeItem(atom);
+    else
+        tag.setItem(atom, TagLib::MP4::Item(number, total));
+}
+
+} // namespace
+
+Mp4Numbers mp4_numbers(const Track &track)
+{
+    return {mp4_number(track.disc_number), mp4_number(track.disc_total), mp4_number(track.track_number),
+            mp4_number(track.track_total)};
+}
+
+void write_mp4_core(TagLib::MP4::Tag &tag, const Track &track, const Mp4Numbers &numbers)
+{
+    set_text_atom(tag, "\251nam", track.title);
+    set_text_atom(tag, "\251ART", track.artist);
+    set_text_atom(tag, "\251alb", track.album);
+    set_text_atom(tag, "\251gen", track.genre);
+    set_text_atom(tag, "\251lyr", lyrics_text(track));
+    set_pair_atom(tag, "disk", numbers.disc, numbers.disc_total);
+    set_pair_atom(tag, "trkn", numbers.track, numbers.track_total);
+}
+
+void write_mp4_app_tags(TagLib::MP4::Tag &tag, const Track &track)
+{
+    TagLib::MP4::Item item(TagLib::StringList(to_taglib(_custom_tag_payload(track))));
+    item.setAtomDataType(TagLib::MP4::TypeUTF8);
+    tag.setItem(to_taglib(APP_MP4_KEY), item);
+}
+
+} // namespace vellora

@@ -1,0 +1,341 @@
+#include "tags/tag_reader.h"
+
+#include "core/custom_tag_payload.h"
+#include "core/file_names.h"
+#include "core/tag_schema.h"
+#include "tags/field_names.h"
+#include "tags/platform_files.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <taglib/aiffproperties.h>
+#include <taglib/apeproperties.h>
+#include <taglib/asfproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/flacproperties.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4properties.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/flacfile.h>
+#include <taglib/mp4file.h>
+#include <taglib/popularimeterframe.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/wavproperties.h>
+#include <taglib/xiphcomment.h>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString first_text_of(const TagLib::StringList &values)
+{
+    return values.isEmpty() ? QString() : from_taglib(values.front());
+}
+
+// The family whose rules translate field names for this file's name view.
+TagFamily name_view_family(TagLib::File *file, const QString &extension)
+{
+    if (dynamic_cast<TagLib::MPEG::File *>(file))
+        return TagFamily::Id3;
+    if (dynamic_cast<TagLib::FLAC::File *>(file) || extension == u".ogg" || extension == u".opus")
+        return TagFamily::Vorbis;
+    if (dynamic_cast<TagLib::MP4::File *>(file))
+        return TagFamily::Mp4;
+    return TagFamily::Other;
+}
+
+void read_audio_properties(TagLib::File *file, Track &track)
+{
+    const TagLib::AudioProperties *audio = file->audioProperties();
+    if (!audio)
+        return;
+    track.duration_ms = audio->lengthInMilliseconds();
+    track.sample_rate = audio->sampleRate();
+    track.channels = audio->channels();
+    track.bitrate_bps = qint64(audio->bitrate()) * 1000;
+
+    QString codec;
+    if (const auto *flac = dynamic_cast<const TagLib::FLAC::Properties *>(audio)) {
+        track.bits_per_sample = flac->bitsPerSample();
+    } else if (const auto *wav = dynamic_cast<const TagLib::RIFF::WAV::Properties *>(audio)) {
+        track.bits_per_sample = wav->bitsPerSample();
+    } else if (const auto *aiff = dynamic_cast<const TagLib::RIFF::AIFF::Properties *>(audio)) {
+        track.bits_per_sample = aiff->bitsPerSample();
+        codec = from_taglib(aiff->compressionName());
+    } else if (const auto *mp4 = dynamic_cast<const TagLib::MP4::Properties *>(audio)) {
+        track.bits_per_sample = mp4->bitsPerSample();
+        if (mp4->codec() == TagLib::MP4::Properties::AAC)
+            codec = u"AAC"_s;
+        else if (mp4->codec() == TagLib::MP4::Properties::ALAC)
+            codec = u"ALAC"_s;
+    } else if (const auto *ape = dynamic_cast<const TagLib::APE::Properties *>(audio)) {
+        track.bits_per_sample = ape->bitsPerSample();
+    } else if (const auto *asf = dynamic_cast<const TagLib::ASF::Properties *>(audio)) {
+        track.bits_per_sample = asf->bitsPerSample();
+        codec = from_taglib(asf->codecName());
+        if (codec.isEmpty())
+            codec = from_taglib(asf->codecDescription());
+    }
+    if (!codec.trimmed().isEmpty())
+        track.codec = codec.trimmed();
+}
+
+void estimate_bitrate(Track &track, const QString &extension)
+{
+    if (track.bitrate_bps != 0)
+        return;
+    if ((extension == u".aif" || extension == u".aiff" || extension == u".wav") && track.sample_rate
+        && track.bits_per_sample && track.channels) {
+        track.bitrate_bps = track.sample_rate * track.bits_per_sample * track.channels;
+    } else if (track.duration_ms != 0) {
+        track.bitrate_bps = QFileInfo(track.path).size() * 8 * 1000 / track.duration_ms;
+    }
+}
+
+void read_core_fields(const NameView &view, Track &track)
+{
+    track.title = _tag_value(view, u"title"_s, "TIT2", track.title);
+    track.artist = _tag_value(view, u"artist"_s, "TPE1");
+    track.album = _tag_value(view, u"album"_s, "TALB");
+    track.genre = _tag_value(view, u"genre"_s, "TCON");
+
+    std::tie(track.disc_number, track.disc_total) = _split_pair(_tag_value(view, u"discnumber"_s, "TPOS"));
+    if (track.disc_total.isEmpty())
+        track.disc_total = _first(view, u"disctotal"_s, _first(view, u"totaldiscs"_s));
+    std::tie(track.track_number, track.track_total) = _split_pair(_tag_value(view, u"tracknumber"_s, "TRCK"));
+    if (track.track_total.isEmpty())
+        track.track_total = _first(view, u"tracktotal"_s, _first(view, u"totaltracks"_s));
+}
+
+void read_custom_fields(const NameView &view, Track &track)
+{
+    for (const QStringView key_view : TAG_KEYS) {
+        const QString key = key_view.toString();
+        if (is_core_tag_key(key) || key == RATING_WMP_KEY)
+            continue;
+        QString value = _first(view, easy_field_name(key));
+        if (value.isEmpty() && key == u"unsycedlyrics") {
+            value = _first(view, u"lyrics"_s);
+            if (value.isEmpty())
+                value = _first(view, u"unsycedlyrics"_s);
+        }
+        if (!value.isEmpty())
+            track.custom_tags.set(key, value);
+    }
+}
+
+void read_id3_app_tags(TagLib::ID3v2::Tag *tag, CustomTags &tags)
+{
+    const auto &frames = tag->frameListMap();
+    if (const auto it = frames.find("USLT"); it != frames.end() && !it->second.isEmpty()) {
+        if (auto *lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(it->second.front())) {
+            if (const QString text = from_taglib(lyrics->text()); !text.isEmpty())
+                tags.set(u"unsycedlyrics"_s, text);
+        }
+    }
+    if (const auto it = frames.find("TXXX"); it != frames.end()) {
+        for (TagLib::ID3v2::Frame *frame : it->second) {
+            auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+            if (!user || from_taglib(user->description()) != APP_TAG_DESCRIPTION)
+                continue;
+            const TagLib::StringList fields = user->fieldList(); // description, then the values
+            const QString payload = fields.size() > 1 ? from_taglib(fields[1]) : QString();
+            merge_custom_tags(tags, _decode_custom_tag_payload(payload.toUtf8()));
+        }
+    }
+    if (const auto it = frames.find("POPM"); it != frames.end()) {
+        for (TagLib::ID3v2::Frame *frame : it->second) {
+            auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame);
+            if (popm && from_taglib(popm->email()) == WMP_RATING_OWNER) {
+                tags.set(RATING_WMP_KEY, _wmp_rating_from_byte(popm->rating()));
+                break;
+            }
+        }
+    }
+}
+
+void read_vorbis_app_tags(TagLib::Ogg::XiphComment *comment, CustomTags &tags)
+{
+    const TagLib::Ogg::FieldListMap &fields = comment->fieldListMap();
+    const auto first_value = [&](const char *name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? QString() : first_text_of(it->second);
+    };
+    for (const char *name : {"UNSYNCEDLYRICS", "LYRICS", "UNSYCEDLYRICS"}) {
+        if (const QString lyrics = first_value(name); !lyrics.isEmpty()) {
+            tags.set(u"unsycedlyrics"_s, lyrics);
+            break;
+        }
+    }
+    if (fields.contains("VELLORA_TAGS"))
+        merge_custom_tags(tags, _decode_custom_tag_payload(first_value("VELLORA_TAGS").toUtf8()));
+    if (const QString rating = first_value("RATING_WMP"); !rating.isEmpty()) {
+        if (const auto stars = text_to_integer(rating))
+            tags.set(RATING_WMP_KEY, int(std::clamp<qint64>(*stars, 0, 5)));
+    }
+}
+
+void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
+{
+    if (tag->contains("\251lyr")) {
+        if (const QString lyrics = first_text_of(tag->item("\251lyr").toStringList()); !lyrics.isEmpty())
+            tags.set(u"unsycedlyrics"_s, lyrics);
+    }
+    const TagLib::String payload_key = to_taglib(APP_MP4_KEY);
+    if (tag->contains(payload_key)) {
+        const TagLib::MP4::Item item = tag->item(payload_key);
+        QByteArray payload;
+        if (!item.toStringList().isEmpty())
+            payload = first_text_of(item.toStringList()).toUtf8();
+        else if (!item.toByteVectorList().isEmpty())
+            payload = from_taglib(item.toByteVectorList().front());
+        merge_custom_tags(tags, _decode_custom_tag_payload(payload));
+    }
+}
+
+} // namespace
+
+QString _first(const NameView &view, const QString &name, const QString &fallback)
+{
+    if (!view.properties)
+        return fallback;
+    std::optional<TagLib::String> key;
+    if (view.family == TagFamily::Vorbis)
+        key = to_taglib(name.toUpper());
+    else
+        key = mapped_property_key(name, view.family);
+    if (!key)
+        return fallback;
+    const auto it = view.properties->find(*key);
+    if (it == view.properties->end() || it->second.isEmpty())
+        return fallback;
+    return from_taglib(it->second.front());
+}
+
+QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback)
+{
+    if (QString value = _first(view, name); !value.isEmpty())
+        return value;
+    if (view.frames) {
+        const auto &frames = view.frames->frameListMap();
+        if (const auto it = frames.find(frame_id); it != frames.end() && !it->second.isEmpty()) {
+            QString text;
+            if (auto *frame = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(it->second.front()))
+                text = first_text_of(frame->fieldList());
+            else
+                text = from_taglib(it->second.front()->toString());
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return fallback;
+}
+
+std::pair<QString, QString> _split_pair(const QString &text)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    if (slash < 0)
+        return {text.trimmed(), QString()};
+    return {text.left(slash).trimmed(), text.mid(slash + 1).trimmed()};
+}
+
+CustomTags _read_app_custom_tags(TagLib::File *file, const QString &extension)
+{
+    CustomTags tags;
+    if (!file || !file->isValid())
+        return tags;
+    try {
+        const PlainTag plain = plain_tag(file, extension, false);
+        switch (plain.family) {
+        case TagFamily::Id3:
+            read_id3_app_tags(plain.id3, tags);
+            break;
+        case TagFamily::Vorbis:
+            read_vorbis_app_tags(plain.vorbis, tags);
+            break;
+        case TagFamily::Mp4:
+            read_mp4_app_tags(plain.mp4, tags);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        return {};
+    }
+    return tags;
+}
+
+CustomTags _read_app_custom_tags(const QString &path)
+{
+    TagLib::FileRef ref(NativeFileName(path), false);
+    if (ref.isNull())
+        return {};
+    return _read_app_custom_tags(ref.file(), file_extension(QFileInfo(path).fileName()).toLower());
+}
+
+Track from_path(const QString &path)
+{
+    const QString resolved = resolved_path(path);
+    const QString name = QFileInfo(resolved).fileName();
+    const QString extension = file_extension(name).toLower();
+    Track track(resolved, name);
+    track.title = file_stem(name);
+    track.codec = file_extension(name).mid(1).toUpper();
+
+    try {
+        TagLib::FileRef ref(NativeFileName(resolved), true, TagLib::AudioProperties::Average);
+        if (ref.isNull())
+            return track;
+        TagLib::File *file = ref.file();
+        const TagLib::PropertyMap properties =
+            is_riff_container(file) ? TagLib::PropertyMap() : file->properties();
+        NameView view;
+        view.properties = is_riff_container(file) ? nullptr : &properties;
+        view.family = name_view_family(file, extension);
+        view.frames = plain_tag(file, extension, false).id3;
+
+        read_core_fields(view, track);
+        read_audio_properties(file, track);
+        estimate_bitrate(track, extension);
+        read_custom_fields(view, track);
+        merge_custom_tags(track.custom_tags, _read_app_custom_tags(file, extension));
+    } catch (...) {
+        // A damaged file keeps what was read before the failure.
+    }
+    return track;
+}
+
+QStringList discover_audio_files(const QStringList &paths)
+{
+    QStringList found;
+    QSet<QString> seen;
+    const auto consider = [&](const QString &candidate) {
+        if (!has_supported_extension(candidate))
+            return;
+        const QString resolved = resolved_path(candidate);
+        const QString folded = case_fold(resolved);
+        if (seen.contains(folded))
+            return;
+        seen.insert(folded);
+        found << resolved;
+    };
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                consider(it.next());
+        } else {
+            consider(path);
+        }
+    }
+    return found;
+}
+
+} // namespace vellora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/track.h"
+#include "tags/taglib_bridge.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace TagLib {
+class PropertyMap;
+}
+
+namespace vellora {
+
+// Reads a record from an audio file. Never fails: an unreadable file gives a record with only the
+// values derived from its path. The file is parsed once for every view of its tags.
+Track from_path(const QString &path);
+
+// The supported audio files in the given files and folders (folders searched at every depth), as
+// absolute paths with links resolved, each once, in discovery order.
+QStringList discover_audio_files(const QStringList &paths);
+
+// The custom tags stored in the program's own places of a file (lyrics, payload, star rating).
+CustomTags _read_app_custom_tags(const QString &path);
+CustomTags _read_app_custom_tags(TagLib::File *file, const QString &extension);
+
+// The name view of a file: TagLib's property map under our field names. WAVE and AIFF files have
+// none; their core fields come from the ID3 frames, the fallback.
+struct NameView
+{
+    const TagLib::PropertyMap *properties = nullptr;
+    TagFamily family = TagFamily::None;
+    TagLib::ID3v2::Tag *frames = nullptr;
+};
+
+QString _first(const NameView &view, const QString &name, const QString &fallback = {});
+QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback = {});
+std::pair<QString, QString> _split_pair(const QString &text);
+
+} // namespace vellora

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""What vellora-cli writes must read back in independent readers (mutagen, metaflac, ffprobe),
+and a tag save must never change the audio data (decoded audio hashed by ffmpeg before and after)."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import mutagen
+from mutagen.id3 import ID3, Encoding
+
+CLI = sys.argv.pop(1)
+FIXTURES = sys.argv.pop(1)
+
+TITLE = "夜明けの歌 ①"
+SETS = ["title=" + TITLE, "artist=山田 花子", "album=Album", "genre=アニメ", "discnumber=1",
+        "disctotal=2", "track=3", "tracktotal=12", "albumartist=Various", "composer=作曲者",
+        "unsycedlyrics=line one\nline two", "rating wmp=4"]
+
+
+def audio_md5(path):
+    out = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a",
+                          "-f", "md5", "-"], check=True, capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def cli(*args):
+    return subprocess.run([CLI, *args], capture_output=True, text=True)
+
+
+class TagInterop(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def write(self, fixture, *extra):
+        path = os.path.join(self.dir, os.path.basename(fixture))
+        shutil.copy(os.path.join(FIXTURES, fixture), path)
+        before = audio_md5(path)
+        args = ["write", path]
+        for item in SETS:
+            args += ["--set", item]
+        result = cli(*args, *extra)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        written = result.stdout.strip()
+        self.assertEqual(audio_md5(written), before, "the audio data changed")
+        return written
+
+    def test_mp3_is_id3v23_with_utf16_and_other_frames_kept(self):
+        path = self.write("media/id3v24.mp3")
+        tag = ID3(path)
+        self.assertEqual(tag.version[:2], (2, 3))
+        self.assertEqual(str(tag["TIT2"]), TITLE)
+        self.assertEqual(tag["TIT2"].encoding, Encoding.UTF16)
+        self.assertEqual(str(tag["TRCK"]), "3/12")
+        self.assertEqual(str(tag["TPOS"]), "1/2")
+        self.assertEqual(str(tag["TPE2"]), "Various")
+        self.assertEqual(tag.getall("USLT")[0].text, "line one\nline two")
+        self.assertEqual(len(tag.getall("APIC")), 2)
+        owners = {p.email: p.rating for p in tag.getall("POPM")}
+        self.assertEqual(owners, {"someone@example.com": 100, "Windows Media Player 9 Series": 196})
+        self.assertEqual(str(tag["TXXX:OtherApp"]), "keep me")
+        payload = json.loads(str(tag["TXXX:Vellora Tags"]))
+        self.assertEqual(payload["rating wmp"], 4)
+        self.assertEqual(payload["composer"], "作曲者")
+
+    def test_wave_and_aiff_chunks(self):
+        for fixture in ("media/id3.wav", "media/id3.aiff"):
+            with self.subTest(fixture=fixture):
+                tags = mutagen.File(self.write(fixture)).tags
+                self.assertEqual(str(tags["TIT2"]), TITLE)
+                self.assertEqual(str(tags["TXXX:OtherApp"]), "keep me")
+                self.assertNotIn("TPE2", tags)  # custom tags by name are not written into chunks
+
+    def test_flac_fields_in_metaflac(self):
+        path = self.write("media/picture.flac")
+        out = subprocess.run(["metaflac", "--export-tags-to=-", path], check=True, capture_output=True,
+                             text=True).stdout.splitlines()
+        self.assertIn("TITLE=" + TITLE, out)
+        self.assertIn("TRACKNUMBER=3", out)
+        self.assertIn("TRACKTOTAL=12", out)
+        self.assertIn("RATING_WMP=4", out)
+        self.assertIn("ALBUMARTIST=Various", out)
+        self.assertEqual(sum(line.startswith("VELLORA_TAGS=") for line in out), 1)
+        pictures = subprocess.run(["metaflac", "--list", "--block-type=PICTURE", path], check=True,
+                                  capture_output=True, text=True).stdout
+        self.assertIn("MIME type: image/png", pictures)
+
+    def test_ogg_opus_and_mp4_in_ffprobe(self):
+        for fixture in ("media/plain.ogg", "media/plain.opus", "media/cover.m4a", "media/alac.m4a"):
+            with self.subTest(fixture=fixture):
+                path = self.write(fixture)
+                probe = json.loads(subprocess.run(
+                    ["ffprobe", "-v", "error", "-show_entries", "format_tags:stream_tags", "-of", "json", path],
+                    check=True, capture_output=True, text=True).stdout)
+                tags = dict(probe.get("format", {}).get("tags", {}))
+                for stream in probe.get("streams", []):
+                    tags.update(stream.get("tags", {}))
+                tags = {k.lower(): v for k, v in tags.items()}
+                self.assertEqual(tags["title"], TITLE)
+                self.assertEqual(tags["artist"], "山田 花子")
+        mp4 = mutagen.File(os.path.join(self.dir, "cover.m4a"))
+        self.assertEqual(mp4["trkn"], [(3, 12)])
+        self.assertEqual(mp4["disk"], [(1, 2)])
+        self.assertEqual(mp4["\xa9lyr"], ["line one\nline two"])
+        self.assertEqual(len(mp4["covr"]), 1)
+
+    def test_rename_by_pattern_with_sidecar(self):
+        path = os.path.join(self.dir, "track.mp3")
+        shutil.copy(os.path.join(FIXTURES, "media/plain.mp3"), path)
+        with open(os.path.join(self.dir, "track.lrc"), "w") as f:
+            f.write("[00:00.50]hi\n")
+        result = cli("write", path, "--set", "title=Love: Me?", "--pattern", "track_title", "--row", "4")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.path.basename(result.stdout.strip()), "05_Love Me.mp3")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["05_Love Me.lrc", "05_Love Me.mp3"])
+        self.assertEqual(str(ID3(result.stdout.strip())["TRCK"]), "05")
+
+    def test_cli_errors(self):
+        path = os.path.join(self.dir, "plain.wma")
+        shutil.copy(os.path.join(FIXTURES, "media/plain.wma"), path)
+        result = cli("write", path, "--set", "title=x")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.strip(), "Saving tags to .wma is not supported.")
+        self.assertEqual(cli("write", path, "--set", "nokey=x").returncode, 2)
+        self.assertEqual(cli("frobnicate").returncode, 2)
+
+    def test_artwork_commands(self):
+        path = os.path.join(self.dir, "01_Song.mp3")
+        shutil.copy(os.path.join(FIXTURES, "media/id3v24.mp3"), path)
+        shown = cli("artwork", "show", path, "--extract", self.dir)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(json.loads(shown.stdout), {"mime": "image/png", "size": 276, "extension": ".png"})
+        with open(os.path.join(self.dir, "01_Song.png"), "rb") as f, \
+                open(os.path.join(FIXTURES, "media/cover.png"), "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        self.assertEqual(cli("artwork", "remove", path).stdout.strip(), "removed")
+        self.assertEqual(cli("artwork", "remove", path).stdout.strip(), "none")
+        self.assertEqual(cli("artwork", "show", path).returncode, 1)
+        embedded = cli("artwork", "embed", path, os.path.join(FIXTURES, "media/back.jpg"))
+        self.assertEqual(embedded.returncode, 0, embedded.stderr)
+        apic = ID3(path).getall("APIC")
+        self.assertEqual([(p.type, p.desc, p.mime) for p in apic], [(3, "Cover", "image/jpeg")])
+
+    def test_read_lists_folders_in_natural_order(self):
+        for name in ("Track 10.mp3", "Track 2.flac", "notes.txt"):
+            src = "media/plain.mp3" if name.endswith(".mp3") else "media/plain.flac"
+            shutil.copy(os.path.join(FIXTURES, src), os.path.join(self.dir, name))
+        out = cli("read", self.dir, os.path.join(self.dir, "Track 2.flac"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        rows = [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual([r["filename"] for r in rows], ["Track 2.flac", "Track 10.mp3"])
+        self.assertEqual(list(rows[0])[:2], ["path", "filename"])
+        self.assertEqual(list(rows[0])[-4:], ["identity", "duration_text", "quality_text", "bitrate_frequency_text"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

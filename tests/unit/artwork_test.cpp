@@ -1,0 +1,91 @@
+#include "core/errors.h"
+#include "support/fixtures.h"
+#include "tags/artwork.h"
+
+#include <gtest/gtest.h>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(ArtworkTest, ReadsTheFirstPictureOfEachContainer)
+{
+    const QByteArray png = read_bytes(fixture_path(u"media/cover.png"_s));
+    for (const char *fixture : {"media/id3v24.mp3", "media/picture.flac", "media/cover.m4a"}) {
+        const auto artwork = read_artwork(fixture_path(QString::fromUtf8(fixture)));
+        ASSERT_TRUE(artwork) << fixture;
+        EXPECT_EQ(artwork->data, png) << fixture;
+        EXPECT_EQ(artwork->mime, u"image/png") << fixture;
+    }
+    for (const char *fixture : {"media/plain.mp3", "media/plain.flac", "media/plain.ogg", "media/raw.aac"})
+        EXPECT_FALSE(read_artwork(fixture_path(QString::fromUtf8(fixture)))) << fixture;
+}
+
+TEST(ArtworkTest, EmbedReplacesEveryPictureWithTheUntouchedBytes)
+{
+    FixtureCopies files;
+    const QString gif = fixture_path(u"media/cover.gif"_s);
+    const QByteArray gif_bytes = read_bytes(gif);
+    struct Case
+    {
+        const char *fixture;
+        const char *mime;
+    };
+    for (const Case &c : {Case{"media/id3v24.mp3", "image/gif"}, Case{"media/id3.wav", "image/gif"},
+                          Case{"media/plain.aiff", "image/gif"}, Case{"media/picture.flac", "image/gif"},
+                          Case{"media/cover.m4a", "image/jpeg"}}) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = files.copy(QString::fromUtf8(c.fixture));
+        embed_artwork(path, gif);
+        const auto artwork = read_artwork(path);
+        ASSERT_TRUE(artwork);
+        EXPECT_EQ(artwork->data, gif_bytes);
+        // MP4 stores only PNG or JPEG types; the type read back comes from the bytes.
+        EXPECT_EQ(artwork->mime, QString::fromUtf8(c.fixture == std::string("media/cover.m4a") ? "image/gif" : c.mime));
+    }
+    const QString mp3 = files.path(u"id3v24.mp3"_s);
+    TagLib::MPEG::File file(mp3.toUtf8().constData());
+    const auto pictures = file.ID3v2Tag()->frameList("APIC");
+    ASSERT_EQ(pictures.size(), 1u);
+    auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
+    EXPECT_EQ(picture->type(), TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    EXPECT_EQ(picture->description(), "Cover");
+    EXPECT_EQ(file.ID3v2Tag()->header()->majorVersion(), 3u);
+
+    const QString ogg = files.copy(u"media/plain.ogg"_s);
+    try {
+        embed_artwork(ogg, gif);
+        ADD_FAILURE();
+    } catch (const TagError &error) {
+        EXPECT_EQ(error.message(), u"Embedding artwork in .ogg is not supported.");
+    }
+}
+
+TEST(ArtworkTest, RemoveReportsWhetherThereWasAny)
+{
+    FixtureCopies files;
+    for (const char *fixture : {"media/id3v24.mp3", "media/picture.flac", "media/cover.m4a"}) {
+        const QString path = files.copy(QString::fromUtf8(fixture));
+        EXPECT_TRUE(remove_artwork(path)) << fixture;
+        EXPECT_FALSE(read_artwork(path)) << fixture;
+        EXPECT_FALSE(remove_artwork(path)) << fixture;
+    }
+    const QString plain = files.copy(u"media/plain.mp3"_s);
+    const QByteArray before = read_bytes(plain);
+    EXPECT_FALSE(remove_artwork(plain));
+    EXPECT_EQ(read_bytes(plain), before);
+    try {
+        remove_artwork(files.copy(u"media/plain.opus"_s));
+        ADD_FAILURE();
+    } catch (const TagError &error) {
+        EXPECT_EQ(error.message(), u"Removing artwork from .opus is not supported.");
+    }
+}
+
+} // namespace
