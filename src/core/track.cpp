@@ -127,14 +127,15 @@ QString format_duration(qint64 ms)
 QString resolved_path(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (const QString canonical = QFileInfo(absolute).canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
     // Resolve the longest existing ancestor, then append the components that do not exist.
     QString existing = absolute;
     QString missing;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+    while (!QFileInfo::exists(existing)) {
         const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash <= 0) {
+        if (slash <= 0)
             return absolute;
-        }
         missing.prepend(existing.mid(slash));
         existing.truncate(slash);
     }

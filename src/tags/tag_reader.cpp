@@ -114,20 +114,65 @@ void read_core_fields(const NameView &view, Track &track)
         track.track_total = _first(view, u"tracktotal"_s, _first(view, u"totaltracks"_s));
 }
 
+// The property keys under which each custom tag is looked up in one family's name view, in schema
+// order; computed once, since every file of a large folder needs the same list.
+struct CustomLookup
+{
+    QString tag_key;
+    std::vector<TagLib::String> properties; // the field name first, then fallbacks
+};
+
+const std::vector<CustomLookup> &custom_lookups(TagFamily family)
+{
+    static const auto build = [](TagFamily f) {
+        std::vector<CustomLookup> lookups;
+        for (const QStringView key_view : TAG_KEYS) {
+            const QString key = key_view.toString();
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY)
+                continue;
+            QStringList names = {easy_field_name(key)};
+            if (key == u"unsycedlyrics")
+                names << u"lyrics"_s << u"unsycedlyrics"_s;
+            CustomLookup lookup{key, {}};
+            for (const QString &name : std::as_const(names)) {
+                if (f == TagFamily::Vorbis)
+                    lookup.properties.push_back(to_taglib(name.toUpper()));
+                else if (const auto property = mapped_property_key(name, f))
+                    lookup.properties.push_back(*property);
+            }
+            if (!lookup.properties.empty())
+                lookups.push_back(std::move(lookup));
+        }
+        return lookups;
+    };
+    static const std::vector<CustomLookup> id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis),
+                                           mp4 = build(TagFamily::Mp4), other = build(TagFamily::Other);
+    switch (family) {
+    case TagFamily::Id3:
+        return id3;
+    case TagFamily::Vorbis:
+        return vorbis;
+    case TagFamily::Mp4:
+        return mp4;
+    default:
+        return other;
+    }
+}
+
 void read_custom_fields(const NameView &view, Track &track)
 {
-    for (const QStringView key_view : TAG_KEYS) {
-        const QString key = key_view.toString();
-        if (is_core_tag_key(key) || key == RATING_WMP_KEY)
-            continue;
-        QString value = _first(view, easy_field_name(key));
-        if (value.isEmpty() && key == u"unsycedlyrics") {
-            value = _first(view, u"lyrics"_s);
-            if (value.isEmpty())
-                value = _first(view, u"unsycedlyrics"_s);
+    if (!view.properties || view.properties->isEmpty())
+        return;
+    for (const CustomLookup &lookup : custom_lookups(view.family)) {
+        for (const TagLib::String &property : lookup.properties) {
+            const auto it = view.properties->find(property);
+            if (it == view.properties->end() || it->second.isEmpty())
+                continue;
+            if (QString value = from_taglib(it->second.front()); !value.isEmpty()) {
+                track.custom_tags.set(lookup.tag_key, std::move(value));
+                break;
+            }
         }
-        if (!value.isEmpty())
-            track.custom_tags.set(key, value);
     }
 }
 
