@@ -2,7 +2,8 @@
 # Regenerates the tiny audio and image fixtures under tests/fixtures with ffmpeg, ImageMagick and
 # python3-mutagen. The files are committed; run this only to change them.
 set -euo pipefail
-out="$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/media"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$root/tests/fixtures/media"
 mkdir -p "$out"
 cd "$out"
 tone=(-f lavfi -i "sine=frequency=440:duration=0.25:sample_rate=22050")
@@ -94,3 +95,46 @@ m.save()
 PY
 rm -f plain.m4a.tmp
 ls -la "$out"
+
+# CUE sheets, LRC files and M3U playlists in the encodings Japanese users meet.
+formats="$root/tests/fixtures/formats"
+mkdir -p "$formats"
+cd "$formats"
+ff -f lavfi -i "sine=frequency=330:duration=3:sample_rate=8000" -ac 1 -c:a flac -sample_fmt s16 Album.flac
+/usr/bin/python3 - <<'PY'
+sheet = """REM GENRE アニメ
+REM DATE 2001
+PERFORMER "ディスク歌手"
+TITLE "夜明けのアルバム"
+FILE "{image}" WAVE
+  TRACK 01 AUDIO
+    TITLE "一曲目"
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    TITLE "二曲目"
+    PERFORMER "歌手 B"
+    REM GENRE Rock
+    INDEX 00 00:01:00
+    INDEX 01 00:01:37
+  TRACK 03 AUDIO
+    INDEX 01 00:02:74
+"""
+text = sheet.format(image="Album.flac").replace("\n", "\r\n")
+open("album_utf8bom.cue", "wb").write(b"\xef\xbb\xbf" + text.encode("utf-8"))
+open("album_utf16.cue", "wb").write(text.encode("utf-16"))  # with a byte-order mark
+open("album_cp932.cue", "wb").write(text.encode("cp932"))
+open("case_backslash.cue", "wb").write(sheet.format(image="discs\\ALBUM.FLAC").encode("utf-8"))
+open("missing_image.cue", "wb").write(sheet.format(image="nothere.flac").encode("utf-8"))
+
+lyrics = "[ti:夜明けの歌]\r\n[ar:山田 花子]\r\n[00:00.50]一行目\r\n[00:01.20][00:02.40]くりかえし\r\n\r\n"
+open("lyrics_utf8bom.lrc", "wb").write(b"\xef\xbb\xbf" + lyrics.encode("utf-8"))
+open("lyrics_utf16.lrc", "wb").write(lyrics.encode("utf-16"))
+open("lyrics_cp932.lrc", "wb").write(lyrics.encode("cp932"))
+
+playlist = "#EXTM3U\n#EXTINF:3,ignored title\nAlbum.flac\n# a comment\nhttp://example.invalid/stream.mp3\nmissing.flac\nalbum_cp932.cue\n\n{abs}\nAlbum.flac\n"
+open("relative_utf8.m3u8", "wb").write(playlist.format(abs="").encode("utf-8"))
+open("relative_utf8bom.m3u8", "wb").write(b"\xef\xbb\xbf" + playlist.format(abs="").encode("utf-8"))
+open("曲リスト_cp932.m3u", "wb").write("#EXTM3U\n#EXTINF:-1,曲\n夜明け.flac\n".encode("cp932"))
+PY
+cp Album.flac 夜明け.flac
+ls -la "$formats"

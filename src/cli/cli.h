@@ -18,6 +18,9 @@ public:
 int run_read(const QStringList &args);
 int run_write(const QStringList &args);
 int run_artwork(const QStringList &args);
+int run_cue(const QStringList &args);
+int run_lrc(const QStringList &args);
+int run_m3u(const QStringList &args);
 
 void print_line(const QString &text);
 void print_error(const QString &text);

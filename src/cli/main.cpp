@@ -1,5 +1,6 @@
 // vellora-cli: a headless front of Vellora's libraries for batch work and testing.
 #include "cli/cli.h"
+#include "core/cue_grammar.h"
 #include "core/errors.h"
 #include "core/settings_keys.h"
 
@@ -34,7 +35,11 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   write FILE [--set KEY=VALUE]... [--filename NAME] [--pattern off|track_title|disc_track_title] [--row N]
   artwork show FILE [--extract DIR]
   artwork embed FILE IMAGE
-  artwork remove FILE)";
+  artwork remove FILE
+  cue SHEET
+  lrc FILE [--at MS] [--write OUT]
+  m3u import FILE
+  m3u export OUT PATH...)";
 
 } // namespace
 
@@ -49,6 +54,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("read"), run_read},
         {QStringLiteral("write"), run_write},
         {QStringLiteral("artwork"), run_artwork},
+        {QStringLiteral("cue"), run_cue},
+        {QStringLiteral("lrc"), run_lrc},
+        {QStringLiteral("m3u"), run_m3u},
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));
@@ -65,6 +73,9 @@ int main(int argc, char *argv[])
         print_error(QString::fromUtf8(error.what()));
         print_error(QString::fromUtf8(USAGE));
         return 2;
+    } catch (const vellora::CueSheetError &error) {
+        print_error(error.message());
+        return 1;
     } catch (const std::exception &error) {
         print_error(vellora::error_message(error));
         return 1;

@@ -1,12 +1,7 @@
 #include "cli/cli.h"
 
-#include "core/natural_key.h"
 #include "core/text_util.h"
-#include "tags/tag_reader.h"
-
-#include <QSet>
-
-#include <algorithm>
+#include "tags/cue_sheet.h"
 
 namespace vellora::cli {
 
@@ -28,22 +23,12 @@ int run_read(const QStringList &args)
 {
     if (args.isEmpty())
         throw UsageError("read needs at least one path");
-
-    std::vector<Track> tracks;
-    QSet<QString> identities;
-    for (const QString &path : discover_audio_files(args)) {
-        Track track = from_path(path);
-        if (identities.contains(track.playlist_identity()))
-            continue;
-        identities.insert(track.playlist_identity());
-        tracks.push_back(std::move(track));
-    }
-    std::stable_sort(tracks.begin(), tracks.end(), [](const Track &a, const Track &b) {
-        return _natural_filename_key(a.filename, a.path) < _natural_filename_key(b.filename, b.path);
-    });
-    for (const Track &track : tracks)
+    const MusicExpansion expansion = expand_music_paths(args);
+    for (const Track &track : expansion.tracks)
         print_line(to_qstring(track_json(track).dump(-1, ' ', false, Json::error_handler_t::replace)));
-    return 0;
+    for (const QString &error : expansion.sheet_errors)
+        print_error(error);
+    return expansion.sheet_errors.isEmpty() ? 0 : 1;
 }
 
 } // namespace vellora::cli

@@ -61,4 +61,44 @@ bool encodable_in_cp932(char32_t code_point)
     return encodable;
 }
 
+namespace {
+
+std::optional<QString> decode_utf16_strict(const QByteArray &bytes, bool big_endian)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto hi = uchar(bytes[2 * i + (big_endian ? 0 : 1)]);
+        const auto lo = uchar(bytes[2 * i + (big_endian ? 1 : 0)]);
+        text[i] = QChar(char16_t((hi << 8) | lo));
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return std::nullopt;
+            ++i;
+        } else if (text[i].isLowSurrogate()) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> decode_utf16_with_mark(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return decode_utf16_strict(bytes.mid(2), false);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decode_utf16_strict(bytes.mid(2), true);
+    return decode_utf16_strict(bytes, false);
+}
+
+std::optional<QString> decode_utf8_skipping_mark(const QByteArray &bytes)
+{
+    return decode_utf8_strict(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
+
 } // namespace vellora

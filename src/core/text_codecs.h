@@ -15,4 +15,9 @@ std::optional<QByteArray> encode_cp932(const QString &text);
 
 bool encodable_in_cp932(char32_t code_point);
 
+// Strict UTF-16 (an even byte count, every surrogate paired) in the byte order of its leading
+// mark, which is dropped; little-endian when there is no mark.
+std::optional<QString> decode_utf16_with_mark(const QByteArray &bytes);
+std::optional<QString> decode_utf8_skipping_mark(const QByteArray &bytes);
+
 } // namespace vellora

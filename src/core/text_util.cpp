@@ -57,4 +57,25 @@ std::optional<qint64> json_to_integer(const Json &value)
     return std::nullopt;
 }
 
+QStringList split_lines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool is_break = c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D
+                              || c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!is_break)
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines << text.mid(start);
+    return lines;
+}
+
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -31,5 +32,9 @@ QString json_to_text(const Json &value);
 // whole number with optional surrounding white space. Anything else gives nothing.
 std::optional<qint64> json_to_integer(const Json &value);
 std::optional<qint64> text_to_integer(const QString &text);
+
+// Splits at every line break as Unicode defines them (LF, CR, CR LF, VT, FF, FS, GS, RS, NEL,
+// LINE SEPARATOR, PARAGRAPH SEPARATOR); a final line break adds no empty line.
+QStringList split_lines(const QString &text);
 
 } // namespace vellora

@@ -4,6 +4,7 @@
 #include "core/file_names.h"
 #include "core/i18n.h"
 #include "core/image_types.h"
+#include "core/file_ops.h"
 #include "tags/platform_files.h"
 #include "tags/taglib_bridge.h"
 

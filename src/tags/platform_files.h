@@ -23,14 +23,4 @@ private:
 #endif
 };
 
-// Throws FileSystemError with the operating system's code when the file cannot be opened for
-// writing right now (missing, read-only, locked by another process).
-void ensure_writable(const QString &path);
-
-// Renames a file, throwing FileSystemError with the operating system's code on failure.
-void rename_file(const QString &from, const QString &to);
-
-// True when anything (a file, a folder, a dangling link) exists at the path.
-bool path_exists(const QString &path);
-
 } // namespace vellora

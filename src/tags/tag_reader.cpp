@@ -4,6 +4,7 @@
 #include "core/file_names.h"
 #include "core/tag_schema.h"
 #include "tags/field_names.h"
+#include "core/file_ops.h"
 #include "tags/platform_files.h"
 
 #include <QDirIterator>

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/lrc.h"
 #include "tags/container_writers.h"
+#include "core/file_ops.h"
 #include "tags/platform_files.h"
 
 #include <QDir>

@@ -1,0 +1,196 @@
+#include "tags/cue_sheet.h"
+
+#include "core/file_names.h"
+#include "core/natural_key.h"
+#include "tags/tag_reader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString find_audio_file(const QString &written, const QDir &sheet_dir)
+{
+    const QString direct = resolved_path(sheet_dir.filePath(QString(written).replace(u'\\', u'/')));
+    if (QFileInfo(direct).isFile())
+        return direct;
+    const QString wanted = case_fold(last_path_component(written));
+    const QStringList names = sheet_dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names) {
+        if (case_fold(name) == wanted)
+            return resolved_path(sheet_dir.filePath(name));
+    }
+    throw CueSheetError(u"Referenced audio file was not found: "_s + written);
+}
+
+QString tag_or(const OrderedMap<QString> &tags, QStringView name, const QString &fallback)
+{
+    const QString *value = tags.find(name);
+    return value ? *value : fallback;
+}
+
+} // namespace
+
+std::vector<Track> parse_cue_sheet(const QString &path)
+{
+    const QString sheet_path = resolved_path(path);
+    if (!QFileInfo(sheet_path).isFile())
+        throw CueSheetError(u"CUE sheet was not found: "_s + QFileInfo(path).absoluteFilePath());
+    QFile file(sheet_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CueSheetError(u"Could not read the CUE sheet: "_s + file.errorString());
+    const CueSheetText sheet = parse_cue_text(decode_cue_text(file.readAll()));
+
+    std::vector<const CueTrackRecord *> playable;
+    for (const CueTrackRecord &record : sheet.tracks) {
+        if (record.type == u"AUDIO" && record.indexes.contains(1))
+            playable.push_back(&record);
+    }
+    if (playable.empty())
+        throw CueSheetError(u"The CUE sheet contains no AUDIO tracks with INDEX 01."_s);
+
+    const QDir sheet_dir = QFileInfo(sheet_path).dir();
+    QHash<QString, QString> audio_files; // name as written → resolved audio path
+    QHash<QString, Track> base_records;  // resolved audio path → the image's record
+    for (const CueTrackRecord *record : playable) {
+        if (audio_files.contains(record->file_name))
+            continue;
+        const QString audio = find_audio_file(record->file_name, sheet_dir);
+        if (!has_supported_extension(audio))
+            throw CueSheetError(u"The referenced audio format is not supported: "_s + QFileInfo(audio).fileName());
+        audio_files.insert(record->file_name, audio);
+        if (!base_records.contains(audio))
+            base_records.insert(audio, from_path(audio));
+    }
+
+    const QString track_total = QString::number(playable.size()).rightJustified(2, u'0');
+    std::vector<Track> tracks;
+    for (std::size_t i = 0; i < playable.size(); ++i) {
+        const CueTrackRecord &record = *playable[i];
+        const QString audio = audio_files.value(record.file_name);
+        const Track &base = base_records[audio];
+        const qint64 start = record.indexes.value(1);
+        qint64 end = base.duration_ms;
+        if (i + 1 < playable.size() && audio_files.value(playable[i + 1]->file_name) == audio)
+            end = playable[i + 1]->indexes.value(1);
+        if (end != 0 && end < start)
+            throw CueSheetError(u"TRACK %1 starts after the end of its audio file."_s.arg(record.number));
+
+        CueTags cue_tags;
+        for (const auto &[name, value] : sheet.disc_tags)
+            cue_tags.set(case_fold(name), value);
+        for (const auto &[name, value] : record.tags)
+            cue_tags.set(case_fold(name), value);
+        cue_tags.set(u"cue_file"_s, record.file_name);
+        cue_tags.set(u"cue_file_type"_s, record.file_type);
+        cue_tags.set(u"cue_track"_s, record.number);
+        cue_tags.set(u"index_01_ms"_s, QString::number(start));
+        if (record.indexes.contains(0))
+            cue_tags.set(u"index_00_ms"_s, QString::number(record.indexes.value(0)));
+
+        Track track = base; // copies the custom-tag map too
+        track.filename = QFileInfo(audio).fileName();
+        track.title = tag_or(record.tags, u"TITLE", u"Track "_s + record.number);
+        track.artist = tag_or(record.tags, u"PERFORMER", tag_or(sheet.disc_tags, u"PERFORMER", base.artist));
+        track.album = tag_or(sheet.disc_tags, u"TITLE", base.album);
+        track.genre = tag_or(record.tags, u"REM_GENRE", tag_or(sheet.disc_tags, u"REM_GENRE", base.genre));
+        QString number;
+        for (const char32_t code_point : record.number.toUcs4())
+            number += QChar(u'0' + QChar::digitValue(code_point));
+        while (number.size() > 2 && number.front() == u'0')
+            number.remove(0, 1);
+        track.track_number = number.rightJustified(2, u'0');
+        track.track_total = track_total;
+        track.duration_ms = end != 0 ? end - start : 0;
+        track.cue_path = sheet_path;
+        track.cue_start_ms = start;
+        track.cue_end_ms = end;
+        track.cue_tags = std::move(cue_tags);
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+QStringList discover_cue_files(const QStringList &paths)
+{
+    QStringList found;
+    QSet<QString> seen;
+    const auto consider = [&](const QString &candidate) {
+        if (file_extension(QFileInfo(candidate).fileName()).toLower() != u".cue")
+            return;
+        const QString resolved = resolved_path(candidate);
+        if (seen.contains(case_fold(resolved)))
+            return;
+        seen.insert(case_fold(resolved));
+        found << resolved;
+    };
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                consider(it.next());
+        } else {
+            consider(path);
+        }
+    }
+    return found;
+}
+
+MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
+                                  const ReadProgress &before_read)
+{
+    MusicExpansion result;
+    std::vector<Track> candidates;
+    QSet<QString> images;
+    for (const QString &sheet : discover_cue_files(paths)) {
+        try {
+            for (Track &track : parse_cue_sheet(sheet)) {
+                images.insert(case_fold(track.path));
+                candidates.push_back(std::move(track));
+            }
+        } catch (const CueSheetError &error) {
+            result.sheet_errors << QFileInfo(sheet).fileName() + u": "_s + error.message();
+        }
+    }
+
+    QStringList audio_files = discover_audio_files(paths);
+    audio_files.removeIf([&](const QString &path) { return images.contains(case_fold(path)); });
+    for (qsizetype i = 0; i < audio_files.size(); ++i) {
+        if (before_read && !before_read(i, audio_files.size(), audio_files[i])) {
+            result.cancelled = true;
+            break;
+        }
+        candidates.push_back(from_path(audio_files[i]));
+    }
+
+    QSet<QString> identities = known_identities;
+    for (Track &track : candidates) {
+        const QString identity = track.playlist_identity();
+        if (identities.contains(identity))
+            continue;
+        identities.insert(identity);
+        result.tracks.push_back(std::move(track));
+    }
+    std::vector<std::pair<NaturalKey, std::size_t>> keys;
+    for (std::size_t i = 0; i < result.tracks.size(); ++i)
+        keys.emplace_back(_natural_filename_key(result.tracks[i].filename, result.tracks[i].path), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Track> sorted;
+    sorted.reserve(keys.size());
+    for (const auto &[key, index] : keys)
+        sorted.push_back(std::move(result.tracks[index]));
+    result.tracks = std::move(sorted);
+    return result;
+}
+
+} // namespace vellora

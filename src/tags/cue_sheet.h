@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/cue_grammar.h"
+#include "core/track.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vellora {
+
+// The virtual tracks of a CUE sheet in sheet order, each cut from its disc image. Throws
+// CueSheetError with the system's own message when the sheet cannot be expanded.
+std::vector<Track> parse_cue_sheet(const QString &path);
+
+// The CUE sheets in the given files and folders (folders at every depth), absolute and resolved,
+// each once (ignoring letter case), in discovery order. Named sheets are kept even when missing.
+QStringList discover_cue_files(const QStringList &paths);
+
+// What adding files and folders to a playlist yields: the virtual tracks of every sheet, then
+// every other audio file read, without the disc images of the sheets, without tracks whose
+// identity is already known, in natural file-name order.
+struct MusicExpansion
+{
+    std::vector<Track> tracks;
+    QStringList sheet_errors; // "{sheet file name}: {message}"
+    bool cancelled = false;
+};
+
+// `before_read` is called before each audio file is read (index, count, path) and may return
+// false to stop; the tracks read so far are kept.
+using ReadProgress = std::function<bool(qsizetype index, qsizetype count, const QString &path)>;
+MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {},
+                                  const ReadProgress &before_read = {});
+
+} // namespace vellora
