@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""vellora-cli's cue, lrc, m3u and read commands on the format fixtures, as a batch user runs them."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI = sys.argv.pop(1)
+FORMATS = os.path.join(sys.argv.pop(1), "formats")
+
+
+def cli(*args):
+    return subprocess.run([CLI, *args], capture_output=True, text=True)
+
+
+class CliFormats(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def test_cue_prints_playlist_entries(self):
+        out = cli("cue", os.path.join(FORMATS, "album_cp932.cue"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        entries = [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual([e["title"] for e in entries], ["一曲目", "二曲目", "Track 03"])
+        self.assertEqual(list(entries[0])[:3], ["kind", "path", "filename"])
+        self.assertEqual(entries[1]["cue_start_ms"], 1493)
+        failed = cli("cue", os.path.join(FORMATS, "missing_image.cue"))
+        self.assertEqual(failed.returncode, 1)
+        self.assertEqual(failed.stderr.strip(), "Referenced audio file was not found: nothere.flac")
+
+    def test_lrc_reads_and_writes(self):
+        target = os.path.join(self.dir, "out.lrc")
+        out = cli("lrc", os.path.join(FORMATS, "lyrics_cp932.lrc"), "--at", "2400", "--write", target)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        result = json.loads(out.stdout)
+        self.assertEqual(result["metadata"], [["ti", "夜明けの歌"], ["ar", "山田 花子"]])
+        self.assertEqual(result["entries"][0], {"time_ms": 500, "text": "一行目"})
+        self.assertEqual(result["active"], 2)
+        with open(target, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"\xef\xbb\xbf[ti:"))
+        self.assertIn(b"\r\n[00:02.40]", data)
+
+    def test_m3u_round_trip(self):
+        out = cli("m3u", "import", os.path.join(FORMATS, "relative_utf8bom.m3u8"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual([os.path.basename(p) for p in out.stdout.splitlines()], ["Album.flac", "Album.flac"])
+        playlist = os.path.join(self.dir, "Mix.m3u")
+        exported = cli("m3u", "export", playlist, os.path.join(FORMATS, "album_utf8bom.cue"))
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        with open(playlist, "rb") as f:
+            text = f.read().decode("cp932")
+        lines = text.split("\n")
+        self.assertEqual(lines[0], "#EXTM3U")
+        self.assertEqual(lines[1], "#EXTINF:1,ディスク歌手 - 一曲目")
+        self.assertEqual(os.path.basename(lines[2]), "Album.flac")
+        self.assertEqual(len(lines), 8)  # three tracks, then the final line break
+
+    def test_read_expands_sheets_and_reports_broken_ones(self):
+        for name in ("Album.flac", "album_utf8bom.cue", "missing_image.cue"):
+            shutil.copy(os.path.join(FORMATS, name), self.dir)
+        out = cli("read", self.dir)
+        self.assertEqual(out.returncode, 1)
+        rows = [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual([r["title"] for r in rows], ["一曲目", "二曲目", "Track 03"])
+        self.assertTrue(all(r["cue_path"].endswith("album_utf8bom.cue") for r in rows))
+        self.assertEqual(out.stderr.strip(), "missing_image.cue: Referenced audio file was not found: nothere.flac")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
