@@ -2,51 +2,54 @@
 
 #include "core/text_util.h"
 
-#include <QDir>
-
 namespace vellora {
 
 NaturalKey::NaturalKey(const QString &text)
 {
-    QString run;
-    bool in_digits = false;
-    const auto flush = [&] {
-        if (in_digits) {
-            qsizetype zeros = 0;
-            while (zeros < run.size() - 1 && run[zeros] == u'0')
-                ++zeros;
-            parts_.push_back(run.mid(zeros));
-        } else {
-            parts_.push_back(case_fold(run));
-        }
-        run.clear();
+    const QString folded = case_fold(text);
+    encoded_.reserve(folded.size() + 4);
+    QString digits;
+    const auto flush_digits = [&] {
+        qsizetype zeros = 0;
+        while (zeros < digits.size() - 1 && digits[zeros] == u'0')
+            ++zeros;
+        const qsizetype length = std::min<qsizetype>(digits.size() - zeros, 0xD7FF);
+        encoded_ += QChar(char16_t(length));
+        encoded_ += QStringView(digits).mid(zeros, length);
+        digits.clear();
     };
-    for (const char32_t code_point : text.toUcs4()) {
-        const bool digit = QChar::category(code_point) == QChar::Number_DecimalDigit;
-        if (digit != in_digits) {
-            flush();
-            in_digits = digit;
+    bool in_digits = false;
+    const char16_t *data = reinterpret_cast<const char16_t *>(folded.utf16());
+    const qsizetype size = folded.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code_point = data[i];
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(code_point) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            code_point = QChar::surrogateToUcs4(data[i], data[i + 1]);
+            width = 2;
         }
-        if (digit)
-            run += QChar(u'0' + QChar::digitValue(code_point));
-        else
-            run += QString::fromUcs4(&code_point, 1);
+        const bool digit = code_point >= u'0' && code_point <= u'9'
+                               ? true
+                               : code_point >= 0x80 && QChar::category(code_point) == QChar::Number_DecimalDigit;
+        if (digit) {
+            if (!in_digits) {
+                encoded_ += QChar(u'\0'); // ends the text run before the number
+                in_digits = true;
+            }
+            digits += QChar(char16_t(u'0' + QChar::digitValue(code_point)));
+        } else {
+            if (in_digits) {
+                flush_digits();
+                in_digits = false;
+            }
+            encoded_ += QStringView(data + i, width);
+        }
+        i += width - 1;
     }
-    flush();
-}
-
-std::strong_ordering operator<=>(const NaturalKey &a, const NaturalKey &b)
-{
-    const std::size_t common = std::min(a.parts_.size(), b.parts_.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const QString &x = a.parts_[i];
-        const QString &y = b.parts_[i];
-        if (i % 2 == 1 && x.size() != y.size())
-            return x.size() <=> y.size();
-        if (const int c = QString::compare(x, y); c != 0)
-            return c <=> 0;
-    }
-    return a.parts_.size() <=> b.parts_.size();
+    if (in_digits)
+        flush_digits();
+    else
+        encoded_ += QChar(u'\0');
 }
 
 NaturalKey _natural_filename_key(const QString &filename, const QString &path)

@@ -1,6 +1,7 @@
 #include "core/settings_keys.h"
 
 #include "core/i18n.h"
+#include "core/playlist_store.h"
 #include "core/text_util.h"
 
 #include <QCoreApplication>

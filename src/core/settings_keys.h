@@ -39,7 +39,6 @@ inline constexpr char WASAPI_DEVICE_NAME[] = "playback/wasapi_device_name";
 inline constexpr char ACTIVE_PLAYLIST[] = "playlist/active";
 } // namespace key
 
-inline const QString PLAYBACK_QUEUE = QStringLiteral("再生キュー");
 
 extern const QStringList THEME_NAMES;
 extern const QStringList VISUALIZER_MODES;

@@ -58,8 +58,9 @@ int clamp_rating(qint64 value)
     return int(std::clamp<qint64>(value, 0, 5));
 }
 
-// A rating from any stored value: integers, fractional numbers truncated, whole-number text.
-int rating_from_variant(const QVariant &value)
+} // namespace
+
+int rating_from_value(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -79,6 +80,8 @@ int rating_from_variant(const QVariant &value)
         return 0;
     }
 }
+
+namespace {
 
 int rating_from_json(const Json &value)
 {
@@ -189,7 +192,7 @@ QVariant Track::tag_value(const QString &key) const
         return *field;
     const QVariant *value = custom_tags.find(key);
     if (key == RATING_WMP_KEY)
-        return value ? rating_from_variant(*value) : 0;
+        return value ? rating_from_value(*value) : 0;
     return value ? value->toString() : QString();
 }
 
@@ -200,7 +203,7 @@ void Track::set_tag_value(const QString &key, const QVariant &value)
         return;
     }
     if (key == RATING_WMP_KEY) {
-        custom_tags.set(key, rating_from_variant(value));
+        custom_tags.set(key, rating_from_value(value));
         return;
     }
     const QString text = value.toString().trimmed();
@@ -218,7 +221,7 @@ Json Track::to_dict() const
     Json custom = Json::object();
     for (const auto &[key, value] : custom_tags) {
         if (key == RATING_WMP_KEY)
-            custom[key.toStdString()] = rating_from_variant(value);
+            custom[key.toStdString()] = rating_from_value(value);
         else
             custom[key.toStdString()] = value.toString().toStdString();
     }

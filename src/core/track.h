@@ -78,6 +78,10 @@ using TrackPtr = std::shared_ptr<Track>;
 
 QString format_duration(qint64 ms);
 
+// A star rating from any value: integers, numbers truncated toward zero, whole-number text with
+// surrounding white space; clamped to 0..5, and 0 for anything unreadable.
+int rating_from_value(const QVariant &value);
+
 // The absolute path with links resolved as far as the path exists.
 QString resolved_path(const QString &path);
 

@@ -1,3 +1,4 @@
+#include "core/playlist_store.h"
 #include "core/settings_keys.h"
 
 #include <gtest/gtest.h>

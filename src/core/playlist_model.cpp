@@ -1,0 +1,517 @@
+#include "core/playlist_model.h"
+
+#include "core/i18n.h"
+#include "core/sort_key.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NUMBER_KEY = u"number"_s;
+const QString FILENAME_KEY = u"filename"_s;
+const QString LYRICS_KEY = u"unsycedlyrics"_s;
+
+bool is_centred(const QString &key)
+{
+    return key == NUMBER_KEY || key == RATING_WMP_KEY || key == u"track" || key == u"discnumber"
+           || key == u"disctotal" || key == u"tracktotal" || key == u"duration_text";
+}
+
+QString stars(int rating)
+{
+    return QString(rating, QChar(u'★')) + QString(5 - rating, QChar(u'☆'));
+}
+
+// A rating written into a cell: text with stars counts the filled ones; anything else is read as
+// a whole number.
+int normalize_rating(const QVariant &value)
+{
+    const QString text = value.toString();
+    if (value.typeId() == QMetaType::QString && (text.contains(u'★') || text.contains(u'☆')))
+        return int(std::min<qsizetype>(5, text.count(u'★')));
+    return rating_from_value(value);
+}
+
+std::vector<TagColumn> normalized(const std::vector<TagColumn> &columns)
+{
+    return normalize_tag_columns(tag_columns_to_json(columns));
+}
+
+} // namespace
+
+PlaylistModel::PlaylistModel(const std::optional<std::vector<TagColumn>> &tag_columns, QObject *parent)
+    : QAbstractTableModel(parent),
+      tag_columns_(tag_columns ? normalized(*tag_columns) : default_tag_columns()),
+      columns_(build_table_columns(tag_columns_))
+{
+}
+
+void PlaylistModel::set_tag_columns(const std::vector<TagColumn> &tag_columns)
+{
+    std::vector<TagColumn> next = normalized(tag_columns);
+    if (next == tag_columns_)
+        return;
+    beginResetModel();
+    tag_columns_ = std::move(next);
+    columns_ = build_table_columns(tag_columns_);
+    endResetModel();
+}
+
+QString PlaylistModel::column_key(int column) const
+{
+    return column >= 0 && column < int(columns_.size()) ? columns_[column].key : QString();
+}
+
+std::optional<int> PlaylistModel::column_for_key(const QString &key) const
+{
+    for (int i = 0; i < int(columns_.size()); ++i) {
+        if (columns_[i].key == key)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Values --------------------------------------------------------------------------------------
+
+QVariant PlaylistModel::value_for_key(int row, const QString &key) const
+{
+    const Track &track = *tracks_[row];
+    if (key == NUMBER_KEY)
+        return row + 1;
+    if (key == FILENAME_KEY)
+        return track.filename;
+    if (key == u"codec")
+        return track.codec;
+    if (key == u"quality_text")
+        return track.quality_text();
+    if (key == u"duration_text")
+        return track.duration_text();
+    return track.tag_value(key);
+}
+
+void PlaylistModel::write_value(Track &track, const QString &key, const QVariant &value)
+{
+    if (key == FILENAME_KEY)
+        track.filename = value.toString();
+    else if (is_tag_key(key))
+        track.set_tag_value(key, value);
+}
+
+bool PlaylistModel::apply_change(int row, const QString &key, const QVariant &value)
+{
+    const QVariant current = value_for_key(row, key);
+    if (current == value)
+        return false;
+    const Change change{row, key, current};
+    if (group_depth_ > 0) {
+        const bool recorded = std::any_of(open_group_.begin(), open_group_.end(),
+                                          [&](const Change &c) { return c.row == row && c.key == key; });
+        if (!recorded)
+            open_group_.push_back(change);
+    } else {
+        add_edit_entry({change});
+    }
+    write_value(*tracks_[row], key, value);
+    dirty_rows_.insert(row);
+    return true;
+}
+
+void PlaylistModel::announce(int first_row, int last_row, const QStringList &keys)
+{
+    int left = -1;
+    int right = -1;
+    for (const QString &key : keys) {
+        if (const auto column = column_for_key(key)) {
+            left = left < 0 ? *column : std::min(left, *column);
+            right = std::max(right, *column);
+        }
+    }
+    if (left >= 0)
+        Q_EMIT dataChanged(index(first_row, left), index(last_row, right), {Qt::EditRole, Qt::DisplayRole});
+}
+
+// Edit history --------------------------------------------------------------------------------
+
+void PlaylistModel::add_edit_entry(EditEntry entry)
+{
+    if (entry.empty())
+        return;
+    edit_history_.push_back(std::move(entry));
+    if (edit_history_.size() > UNDO_LIMIT)
+        edit_history_.erase(edit_history_.begin(), edit_history_.end() - UNDO_LIMIT);
+    Q_EMIT undoAvailabilityChanged(true);
+}
+
+void PlaylistModel::begin_edit_group()
+{
+    if (group_depth_ == 0)
+        open_group_.clear();
+    ++group_depth_;
+}
+
+void PlaylistModel::end_edit_group()
+{
+    if (group_depth_ == 0)
+        return;
+    if (--group_depth_ == 0)
+        add_edit_entry(std::exchange(open_group_, {}));
+}
+
+void PlaylistModel::clear_undo_history()
+{
+    const bool had_entries = !edit_history_.empty();
+    edit_history_.clear();
+    open_group_.clear();
+    group_depth_ = 0;
+    if (had_entries)
+        Q_EMIT undoAvailabilityChanged(false);
+}
+
+bool PlaylistModel::undo_last_edit()
+{
+    if (edit_history_.empty())
+        return false;
+    const EditEntry entry = std::move(edit_history_.back());
+    edit_history_.pop_back();
+    bool restored = false;
+    for (auto it = entry.rbegin(); it != entry.rend(); ++it) {
+        if (it->row >= int(tracks_.size()))
+            continue;
+        write_value(*tracks_[it->row], it->key, it->old_value);
+        dirty_rows_.insert(it->row);
+        restored = true;
+        if (const auto column = column_for_key(it->key)) {
+            const QModelIndex cell = index(it->row, *column);
+            Q_EMIT dataChanged(cell, cell, {Qt::EditRole, Qt::DisplayRole});
+        }
+    }
+    Q_EMIT undoAvailabilityChanged(!edit_history_.empty());
+    if (restored)
+        Q_EMIT tracksChanged();
+    return restored;
+}
+
+// Playlist history and structure --------------------------------------------------------------
+
+void PlaylistModel::push_snapshot()
+{
+    playlist_history_.push_back(tracks_);
+    if (playlist_history_.size() > UNDO_LIMIT)
+        playlist_history_.erase(playlist_history_.begin(), playlist_history_.end() - UNDO_LIMIT);
+    Q_EMIT playlistUndoAvailabilityChanged(true);
+}
+
+void PlaylistModel::clear_playlist_undo_history()
+{
+    const bool had_snapshots = !playlist_history_.empty();
+    playlist_history_.clear();
+    if (had_snapshots)
+        Q_EMIT playlistUndoAvailabilityChanged(false);
+}
+
+void PlaylistModel::replace_tracks(std::vector<TrackPtr> tracks)
+{
+    beginResetModel();
+    tracks_ = std::move(tracks);
+    dirty_rows_.clear();
+    endResetModel();
+    clear_undo_history();
+}
+
+bool PlaylistModel::undo_last_playlist_operation()
+{
+    if (playlist_history_.empty())
+        return false;
+    std::vector<TrackPtr> snapshot = std::move(playlist_history_.back());
+    playlist_history_.pop_back();
+    replace_tracks(std::move(snapshot));
+    Q_EMIT playlistUndoAvailabilityChanged(!playlist_history_.empty());
+    Q_EMIT tracksChanged();
+    return true;
+}
+
+void PlaylistModel::set_tracks(std::vector<TrackPtr> tracks)
+{
+    clear_playlist_undo_history();
+    replace_tracks(std::move(tracks));
+    Q_EMIT tracksChanged();
+}
+
+void PlaylistModel::append_tracks(const std::vector<TrackPtr> &tracks)
+{
+    if (tracks.empty())
+        return;
+    clear_playlist_undo_history();
+    clear_undo_history();
+    const int first = int(tracks_.size());
+    beginInsertRows({}, first, first + int(tracks.size()) - 1);
+    tracks_.insert(tracks_.end(), tracks.begin(), tracks.end());
+    endInsertRows();
+    Q_EMIT tracksChanged();
+}
+
+QList<int> PlaylistModel::existing_rows(const QList<int> &rows) const
+{
+    QList<int> result;
+    for (const int row : rows) {
+        if (row >= 0 && row < int(tracks_.size()) && !result.contains(row))
+            result.append(row);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void PlaylistModel::remove_rows(const QList<int> &rows)
+{
+    const QList<int> doomed = existing_rows(rows);
+    if (doomed.isEmpty())
+        return;
+    push_snapshot();
+    clear_undo_history();
+    dirty_rows_.clear();
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        beginRemoveRows({}, *it, *it);
+        tracks_.erase(tracks_.begin() + *it);
+        endRemoveRows();
+    }
+    Q_EMIT tracksChanged();
+}
+
+int PlaylistModel::clear_tracks()
+{
+    const int count = int(tracks_.size());
+    if (count == 0)
+        return 0;
+    push_snapshot();
+    replace_tracks({});
+    Q_EMIT tracksChanged();
+    return count;
+}
+
+void PlaylistModel::retranslate()
+{
+    if (!columns_.empty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+    if (!tracks_.empty() && !columns_.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(tracks_.size()) - 1, int(columns_.size()) - 1),
+                           {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+// Item model ----------------------------------------------------------------------------------
+
+int PlaylistModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(tracks_.size());
+}
+
+int PlaylistModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= int(columns_.size()))
+        return {};
+    return vellora::tr(columns_[section].english, columns_[section].japanese);
+}
+
+QVariant PlaylistModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(tracks_.size()) || index.column() >= int(columns_.size()))
+        return {};
+    const QString &key = columns_[index.column()].key;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (key == RATING_WMP_KEY)
+            return stars(value_for_key(index.row(), key).toInt());
+        if (key == LYRICS_KEY)
+            return value_for_key(index.row(), key).toString().isEmpty() ? vellora::tr("Open Lyrics…", "歌詞を開く…")
+                                                                        : vellora::tr("Lyrics available — Open…", "歌詞あり・開く…");
+        return value_for_key(index.row(), key);
+    case Qt::EditRole:
+        return value_for_key(index.row(), key);
+    case Qt::ToolTipRole:
+        if (key == RATING_WMP_KEY)
+            return vellora::tr("Click a star in Playback or Edit Mode to set 1–5. Click the current star again or right-click "
+                      "to clear it. Playback-mode changes are saved automatically.",
+                      "再生モード・編集モードのどちらでも、星をクリックして1～5を設定できます。同じ星を再クリック、"
+                      "または右クリックすると未評価へ戻ります。再生モードの変更は自動保存されます。");
+        if (key == LYRICS_KEY)
+            return vellora::tr("Click to open the unsynchronized lyrics.", "クリックして非同期歌詞を開きます。");
+        return {};
+    case Qt::TextAlignmentRole:
+        return is_centred(key) ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    case Qt::UserRole:
+        return QVariant::fromValue(tracks_[index.row()]);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PlaylistModel::flags(const QModelIndex &index) const
+{
+    // The empty area below the rows only takes drops (Qt's rule for the root index).
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() < int(columns_.size()) && columns_[index.column()].editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool PlaylistModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= int(tracks_.size())
+        || index.column() >= int(columns_.size()) || !columns_[index.column()].editable)
+        return false;
+    const QString &key = columns_[index.column()].key;
+    const QVariant normalized = key == RATING_WMP_KEY ? QVariant(normalize_rating(value))
+                                                      : QVariant(value.toString().trimmed());
+    if (!apply_change(index.row(), key, normalized))
+        return true;
+    Q_EMIT dataChanged(index, index, {Qt::EditRole, Qt::DisplayRole});
+    Q_EMIT tracksChanged();
+    return true;
+}
+
+void PlaylistModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(columns_.size()) || tracks_.size() < 2)
+        return;
+    const std::size_t count = tracks_.size();
+    std::vector<std::size_t> positions(count);
+    std::iota(positions.begin(), positions.end(), 0);
+    const QString &key = columns_[column].key;
+    if (key == NUMBER_KEY) {
+        if (order == Qt::DescendingOrder)
+            std::reverse(positions.begin(), positions.end());
+    } else {
+        // Keys are computed once per sort; ties keep their order in both directions.
+        std::vector<ColumnSortKey> keys;
+        keys.reserve(count);
+        for (std::size_t row = 0; row < count; ++row)
+            keys.push_back(column_sort_key(*tracks_[row], key, value_for_key(int(row), key)));
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(positions.begin(), positions.end(),
+                             [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        else
+            std::stable_sort(positions.begin(), positions.end(),
+                             [&](std::size_t a, std::size_t b) { return keys[b] < keys[a]; });
+    }
+
+    const bool changed = !std::is_sorted(positions.begin(), positions.end());
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (changed) {
+        push_snapshot();
+        std::vector<TrackPtr> sorted;
+        sorted.reserve(count);
+        QSet<int> dirty;
+        for (std::size_t row = 0; row < count; ++row) {
+            sorted.push_back(tracks_[positions[row]]);
+            if (dirty_rows_.contains(int(positions[row])))
+                dirty.insert(int(row));
+        }
+        tracks_ = std::move(sorted);
+        dirty_rows_ = std::move(dirty);
+    }
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    clear_undo_history();
+    Q_EMIT tracksChanged();
+}
+
+Qt::DropActions PlaylistModel::supportedDropActions() const
+{
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+QStringList PlaylistModel::mimeTypes() const
+{
+    return {INTERNAL_MIME};
+}
+
+QMimeData *PlaylistModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList numbers;
+    for (const int row : rows)
+        numbers << QString::number(row);
+    auto *data = new QMimeData();
+    data->setData(INTERNAL_MIME, (u'[' + numbers.join(u", "_s) + u']').toUtf8());
+    return data;
+}
+
+bool PlaylistModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int /*column*/,
+                                 const QModelIndex &parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data || !data->hasFormat(INTERNAL_MIME))
+        return false;
+    const Json payload = Json::parse(data->data(INTERNAL_MIME).toStdString(), nullptr, false);
+    if (!payload.is_array())
+        return false;
+    std::vector<long long> sources;
+    for (const Json &element : payload) {
+        if (!element.is_number_integer())
+            return false;
+        sources.push_back(element.get<long long>());
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    if (sources.empty())
+        return false;
+
+    long long target = row < 0 && parent.isValid() ? parent.row() : row;
+    if (target < 0)
+        target = qint64(tracks_.size());
+
+    std::vector<TrackPtr> moving;
+    std::vector<TrackPtr> remaining;
+    for (long long i = 0; i < qint64(tracks_.size()); ++i) {
+        if (std::binary_search(sources.begin(), sources.end(), i))
+            moving.push_back(tracks_[i]);
+        else
+            remaining.push_back(tracks_[i]);
+    }
+    const long long below = std::count_if(sources.begin(), sources.end(), [&](long long s) { return s < target; });
+    const auto insertion = std::clamp<long long>(target - below, 0, qint64(remaining.size()));
+
+    std::vector<TrackPtr> reordered(remaining.begin(), remaining.begin() + insertion);
+    reordered.insert(reordered.end(), moving.begin(), moving.end());
+    reordered.insert(reordered.end(), remaining.begin() + insertion, remaining.end());
+    if (reordered == tracks_)
+        return false;
+    push_snapshot();
+    replace_tracks(std::move(reordered));
+    Q_EMIT tracksChanged();
+    return true;
+}
+
+bool PlaylistModel::insertRows(int, int, const QModelIndex &)
+{
+    return false;
+}
+
+bool PlaylistModel::removeRows(int, int, const QModelIndex &)
+{
+    return false;
+}
+
+} // namespace vellora

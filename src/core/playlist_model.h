@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/table_column.h"
+#include "core/track.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+class QMimeData;
+
+namespace vellora {
+
+inline const QString INTERNAL_MIME = QStringLiteral("application/x-vellora-playlist-rows");
+
+// The tracks of the active playlist as a spreadsheet: "#", the configured tag columns and four
+// system columns. Keeps the rows changed in memory but not yet saved (`dirty_rows`), the edit
+// history of cell values and the playlist history of structural changes, and moves rows by drag.
+class PlaylistModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int UNDO_LIMIT = 5;
+
+    explicit PlaylistModel(const std::optional<std::vector<TagColumn>> &tag_columns = std::nullopt,
+                           QObject *parent = nullptr);
+
+    // Configuration --------------------------------------------------------------------------
+    // Normalised by the tag schema's rule; rebuilds the columns only when the result differs.
+    void set_tag_columns(const std::vector<TagColumn> &tag_columns);
+    const std::vector<TagColumn> &tag_columns() const { return tag_columns_; }
+    const std::vector<TableColumn> &columns() const { return columns_; }
+    QString column_key(int column) const;
+    std::optional<int> column_for_key(const QString &key) const;
+
+    // State ------------------------------------------------------------------------------------
+    const std::vector<TrackPtr> &tracks() const { return tracks_; }
+    QSet<int> &dirty_rows() { return dirty_rows_; }
+    const QSet<int> &dirty_rows() const { return dirty_rows_; }
+    int undo_count() const { return int(edit_history_.size()); }
+    int playlist_undo_count() const { return int(playlist_history_.size()); }
+
+    // Edit history -----------------------------------------------------------------------------
+    void begin_edit_group();
+    void end_edit_group();
+    void clear_undo_history();
+    bool undo_last_edit();
+
+    // Playlist history and structural operations -----------------------------------------------
+    void clear_playlist_undo_history();
+    bool undo_last_playlist_operation();
+    void set_tracks(std::vector<TrackPtr> tracks);
+    void append_tracks(const std::vector<TrackPtr> &tracks);
+    void remove_rows(const QList<int> &rows);
+    int clear_tracks();
+
+    void retranslate();
+
+    // Bulk operations, each one edit-history entry ----------------------------------------------
+    void auto_number(int disc_number, int first_track_number);
+    // Throws std::invalid_argument with a user-ready message when the suffix is empty.
+    int apply_title_suffix(const QList<int> &rows, const QString &suffix, const QStringList &known_suffixes,
+                           bool insert_space);
+    int apply_bulk_values(const QList<int> &rows, const std::vector<std::pair<QString, QVariant>> &values);
+
+    // Item model -----------------------------------------------------------------------------
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+    // The value of a record in a column, as the cells show and edit it.
+    QVariant value_for_key(int row, const QString &key) const;
+
+Q_SIGNALS:
+    void tracksChanged();
+    void undoAvailabilityChanged(bool available);
+    void playlistUndoAvailabilityChanged(bool available);
+
+private:
+    struct Change
+    {
+        int row;
+        QString key;
+        QVariant old_value;
+    };
+    using EditEntry = std::vector<Change>;
+
+    // The change rule: compare, record, write, mark dirty. False when the change is void.
+    bool apply_change(int row, const QString &key, const QVariant &value);
+    void write_value(Track &track, const QString &key, const QVariant &value);
+    void add_edit_entry(EditEntry entry);
+    void push_snapshot();
+    void replace_tracks(std::vector<TrackPtr> tracks); // reset, dirty rows emptied, edits cleared
+    void announce(int first_row, int last_row, const QStringList &keys);
+    QList<int> existing_rows(const QList<int> &rows) const;
+
+    std::vector<TagColumn> tag_columns_;
+    std::vector<TableColumn> columns_;
+    std::vector<TrackPtr> tracks_;
+    QSet<int> dirty_rows_;
+    std::vector<EditEntry> edit_history_;
+    EditEntry open_group_;
+    int group_depth_ = 0;
+    std::vector<std::vector<TrackPtr>> playlist_history_;
+};
+
+} // namespace vellora
+
+Q_DECLARE_METATYPE(vellora::TrackPtr)
