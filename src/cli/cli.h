@@ -21,6 +21,7 @@ int run_artwork(const QStringList &args);
 int run_cue(const QStringList &args);
 int run_lrc(const QStringList &args);
 int run_m3u(const QStringList &args);
+int run_update(const QStringList &args);
 
 void print_line(const QString &text);
 void print_error(const QString &text);

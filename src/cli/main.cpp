@@ -39,7 +39,8 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   cue SHEET
   lrc FILE [--at MS] [--write OUT]
   m3u import FILE
-  m3u export OUT PATH...)";
+  m3u export OUT PATH...
+  update verify ZIP --installed VERSION)";
 
 } // namespace
 
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("cue"), run_cue},
         {QStringLiteral("lrc"), run_lrc},
         {QStringLiteral("m3u"), run_m3u},
+        {QStringLiteral("update"), run_update},
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));

@@ -1,0 +1,243 @@
+#include "support/fixtures.h"
+#include "support/update_packages.h"
+#include "update/update_package.h"
+#include "updater/command_line.h"
+#include "updater/installer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace vellora::updater;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every file below a folder with the hash of its content.
+QMap<QString, QByteArray> tree(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), QCryptographicHash::hash(read_bytes(path), QCryptographicHash::Sha256));
+    }
+    return files;
+}
+
+// A scratch installation of version 1.0.0 with an update package to 1.1.0 beside it.
+class Installation
+{
+public:
+    Installation()
+    {
+        QDir().mkpath(install());
+        write_bytes(install() + u"/"_s + main_executable_name(), "old program");
+        QDir().mkpath(install() + u"/data"_s);
+        write_bytes(install() + u"/data/readme.txt"_s, "old readme");
+        write_bytes(install() + u"/old.dll"_s, "obsolete");
+        spec.files.push_back({u"plugins/new.dll"_s, "brand new"});
+        spec.remove = {u"old.dll"_s, u"never/existed.dll"_s};
+        spec.write(package());
+    }
+    QString install() const { return dir.filePath(u"Vellora"_s); }
+    QString package() const { return dir.filePath(u"update.zip"_s); }
+    QString backups() const { return dir.filePath(u"state/update-backups"_s); }
+    ApplyOptions options() const
+    {
+        ApplyOptions o;
+        o.package = package();
+        o.install_dir = install();
+        o.current_version = u"1.0.0"_s;
+        o.backup_root = backups();
+        return o;
+    }
+
+    QTemporaryDir dir;
+    PackageSpec spec;
+};
+
+class InstallerTest : public ::testing::Test, public Installation
+{
+};
+
+TEST_F(InstallerTest, ReplacesRemovesBacksUpAndRecords)
+{
+    EXPECT_EQ(apply_update(options()), u"1.1.0");
+    EXPECT_EQ(read_bytes(install() + u"/Vellora"_s), "new program");
+    EXPECT_EQ(read_bytes(install() + u"/plugins/new.dll"_s), "brand new");
+    EXPECT_FALSE(QFile::exists(install() + u"/old.dll"_s));
+    EXPECT_FALSE(QFile::exists(install() + u"/Vellora.vlr-update-new"_s));
+
+    const QStringList runs = QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^1\\.0\\.0-before-1\\.1\\.0-\\d{8}-\\d{6}$"_s).match(runs[0]).hasMatch()) << runs[0].toStdString();
+    const QString backup = QDir(backups()).filePath(runs[0]);
+    EXPECT_EQ(tree(backup).keys(), (QStringList{u"Vellora"_s, u"data/readme.txt"_s, u"old.dll"_s}));
+    EXPECT_EQ(read_bytes(backup + u"/data/readme.txt"_s), "old readme");
+
+    const QByteArray record = read_bytes(dir.filePath(u"state/last_update.json"_s));
+    EXPECT_FALSE(record.endsWith('\n'));
+    const auto json = OrderedJson::parse(record.toStdString());
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : json.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "product", "architecture", "from_version", "to_version",
+                                              "installed_at", "backup_directory"}));
+    EXPECT_EQ(json["backup_directory"], backup.toStdString());
+    EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?[+-]\\d\\d:\\d\\d$"_s)
+                    .match(QString::fromStdString(json["installed_at"])).hasMatch());
+    EXPECT_TRUE(record.startsWith("{\n  \"schema\": 1,\n  \"product\": \"Vellora\","));
+}
+
+TEST_F(InstallerTest, EveryFailingStepRollsBackToTheSameTree)
+{
+    // Learn the steps from a run on a copy of the installation.
+    QStringList steps;
+    {
+        Installation dry;
+        ApplyOptions o = dry.options();
+        o.before_step = [&](const QString &step) { steps << step; };
+        apply_update(o);
+    }
+    ASSERT_GE(steps.size(), 10);
+    const QMap<QString, QByteArray> before = tree(install());
+    for (const QString &failing : std::as_const(steps)) {
+        ApplyOptions o = options();
+        o.before_step = [&](const QString &step) {
+            if (step == failing)
+                throw UpdatePackageError(u"injected failure at "_s + step);
+        };
+        try {
+            apply_update(o);
+            ADD_FAILURE() << failing.toStdString();
+        } catch (const UpdatePackageError &error) {
+            EXPECT_EQ(error.message(), u"injected failure at "_s + failing);
+        }
+        EXPECT_EQ(tree(install()), before) << "after a failure at " << failing.toStdString();
+        QDir(backups()).removeRecursively();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"state/last_update.json"_s)));
+}
+
+TEST_F(InstallerTest, WaitsForARealProcessAndTimesOut)
+{
+    QProcess child;
+    child.start(u"sleep"_s, {u"0.6"_s});
+    ASSERT_TRUE(child.waitForStarted());
+    ApplyOptions o = options();
+    o.wait_pid = child.processId();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(apply_update(o), u"1.1.0");
+    EXPECT_GE(timer.elapsed(), 400);
+    child.waitForFinished();
+
+    QProcess stubborn;
+    stubborn.start(u"sleep"_s, {u"30"_s});
+    ASSERT_TRUE(stubborn.waitForStarted());
+    const QMap<QString, QByteArray> before = tree(install());
+    spec.from_version = u"1.1.0"_s;
+    spec.to_version = u"1.2.0"_s;
+    spec.write(package());
+    o.current_version = u"1.1.0"_s;
+    o.wait_pid = stubborn.processId();
+    o.wait_timeout = std::chrono::milliseconds(300);
+    try {
+        apply_update(o);
+        ADD_FAILURE();
+    } catch (const UpdatePackageError &error) {
+        EXPECT_EQ(error.message(), u"Vellora did not close in time. Close it and try again.");
+    }
+    EXPECT_EQ(tree(install()), before);
+    stubborn.kill();
+    stubborn.waitForFinished();
+}
+
+TEST_F(InstallerTest, RefusesLinksThatLeaveTheInstallation)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), install() + u"/plugins"_s));
+    const QMap<QString, QByteArray> before = tree(install());
+    try {
+        apply_update(options());
+        ADD_FAILURE();
+    } catch (const UpdatePackageError &error) {
+        EXPECT_EQ(error.message(), u"Unsafe update path: plugins/new.dll");
+    }
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_EQ(tree(install()), before);
+
+    ASSERT_TRUE(QFile::remove(install() + u"/plugins"_s));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"nowhere/at/all"_s), install() + u"/plugins"_s)); // dangling
+    EXPECT_THROW(apply_update(options()), UpdatePackageError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"nowhere"_s)));
+}
+
+TEST_F(InstallerTest, NeedsTheMainProgramAndAFreshBackupFolder)
+{
+    QFile::remove(install() + u"/"_s + main_executable_name());
+    try {
+        apply_update(options());
+        ADD_FAILURE();
+    } catch (const UpdatePackageError &error) {
+        EXPECT_EQ(error.message(), main_executable_name() + u" was not found in the selected installation."_s);
+    }
+}
+
+TEST(InstallerRulesTest, ProtectedInstallationsAndElevatedArguments)
+{
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath(u"Programs/Vellora"_s));
+    QDir().mkpath(root.filePath(u"ProgramsX/Vellora"_s));
+    qputenv("ProgramFiles", (root.filePath(u"Programs"_s) + u"/"_s).toUtf8());
+    EXPECT_TRUE(_is_protected_install(root.filePath(u"Programs/Vellora"_s)));
+    EXPECT_TRUE(_is_protected_install(root.filePath(u"Programs"_s)));
+    EXPECT_FALSE(_is_protected_install(root.filePath(u"ProgramsX/Vellora"_s)));
+    qunsetenv("ProgramFiles");
+    EXPECT_FALSE(_is_protected_install(root.filePath(u"Programs/Vellora"_s)));
+
+    CommandLine line;
+    line.patch = u"C:\\u p.zip"_s;
+    line.install_dir = u"C:\\Program Files\\Vellora"_s;
+    line.wait_pid = 42;
+    line.current_version = u"1.0.0"_s;
+    EXPECT_EQ(elevated_arguments(line),
+              (QStringList{u"--patch"_s, line.patch, u"--install-dir"_s, line.install_dir, u"--wait-pid"_s, u"42"_s,
+                           u"--current-version"_s, u"1.0.0"_s, u"--elevated"_s}));
+    line.backup_root = u"D:\\b"_s;
+    line.silent = true;
+    EXPECT_EQ(elevated_arguments(line).mid(8), (QStringList{u"--backup-root"_s, u"D:\\b"_s, u"--silent"_s, u"--elevated"_s}));
+
+    qputenv("LOCALAPPDATA", "/home/x/Local");
+    EXPECT_EQ(_backup_root({}), u"/home/x/Local/Kestrelwood Consulting/Vellora/update-backups");
+    qunsetenv("LOCALAPPDATA");
+}
+
+TEST(InstallerRulesTest, CommandLine)
+{
+    QString error;
+    bool help = false;
+    const auto parsed = parse_command_line({u"--patch"_s, u"p.zip"_s, u"--install-dir=dir"_s, u"--current-version"_s,
+                                            u"1.0.0"_s, u"--wait-pid"_s, u"12"_s, u"--silent"_s},
+                                           error, help);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->install_dir, u"dir");
+    EXPECT_EQ(parsed->wait_pid, 12);
+    EXPECT_TRUE(parsed->silent);
+    EXPECT_FALSE(parse_command_line({u"--patch"_s, u"p"_s}, error, help));
+    EXPECT_TRUE(error.contains(u"--install-dir"_s));
+    EXPECT_FALSE(parse_command_line({u"--patch"_s, u"p"_s, u"--install-dir"_s, u"d"_s, u"--current-version"_s, u"1.0"_s,
+                                     u"--wait-pid"_s, u"soon"_s},
+                                    error, help));
+    EXPECT_FALSE(parse_command_line({u"--bogus"_s}, error, help));
+    EXPECT_FALSE(parse_command_line({u"--help"_s}, error, help));
+    EXPECT_TRUE(help);
+}
+
+} // namespace
