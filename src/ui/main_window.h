@@ -1,21 +1,46 @@
 #pragma once
 
+#include "core/playlist_store.h"
 #include "core/tag_schema.h"
+#include "core/track.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
 
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
 class QSettings;
+class QSlider;
+class QSplitter;
+class QToolButton;
 
 namespace vellora {
 
+class BackgroundCanvas;
+class ColumnReorderHeader;
+class Dialogs;
+class MarqueeLabel;
+class PlaylistListWidget;
+class PlaylistModel;
+class SpreadsheetTableView;
+class VerticalScrollArea;
+
 inline const QString PRODUCT_NAME = QStringLiteral("Vellora");
 
-// The application's one window: it owns the settings object and every collaborator, and is built
-// in a fixed order in which each step relies on the ones before it.
+// The application's one window. It owns the settings object, the playlist store, the table model
+// and every widget, and is built in a fixed order in which each step relies on the ones before.
+// Its work is split by concern over main_window*.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,7 +50,14 @@ public:
     explicit MainWindow(QSettings *settings = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Replaces the dialogs the window asks with (tests script them); the window takes ownership.
+    void set_dialogs(std::unique_ptr<Dialogs> dialogs);
+
     QSettings &settings() const { return *settings_; }
+    PlaylistStore &store() { return *store_; }
+    PlaylistModel &model() const { return *model_; }
+    SpreadsheetTableView &table() const { return *table_; }
+    PlaylistListWidget &playlist_list() const { return *playlist_list_; }
     const QString &language() const { return language_; }
     const QString &theme() const { return theme_; }
     const QString &visualizer_mode() const { return visualizer_mode_; }
@@ -35,21 +67,75 @@ public:
     const QStringList &genre_suggestions() const { return genre_suggestions_; }
     const std::vector<TagColumn> &tag_columns() const { return tag_columns_; }
     const QStringList &bulk_tag_keys() const { return bulk_tag_keys_; }
+    const QString &active_playlist() const { return active_playlist_; }
+    bool edit_mode() const { return edit_mode_; }
 
+    // Shell (main_window.cpp)
+    void _sync_settings();
+    QString _playlist_display_name(const QString &name) const;
+
+    // Look and language (main_window_settings.cpp)
     void apply_theme(const QString &theme, bool persist = true, bool announce = true);
     void apply_visualizer_mode(const QString &mode, bool persist = true, bool announce = true);
+    void change_language(const QString &language, bool persist = true, bool announce = true);
+    void retranslate_ui(bool announce = false);
+    void fit_all_columns_to_contents();
+    void toggle_fullscreen();
+    void _apply_table_column_widths();
 
-    // Writes the settings store to permanent storage at once.
-    void _sync_settings();
+    // Playlists (main_window_playlists.cpp)
+    void _populate_playlist_list();
+    void _load_playlist(const QString &name);
+    void _save_active_playlist();
+    void add_files_dialog();
+    void add_folder_dialog();
+    void add_paths(const QStringList &paths);
+    void remove_rows(const QList<int> &rows);
+    void clear_current_playlist();
+    void create_playlist();
+    void rename_playlist();
+    void remove_playlist();
+    void copy_tracks_to_playlist(const QString &playlist_name, const QList<int> &rows);
+    void import_m3u();
+    void export_m3u();
+    QString import_m3u_file(const QString &path);
+    bool export_m3u_file(const QString &chosen, const QString &selected_filter);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Construction (main_window_ui.cpp)
+    void _build_actions();
+    void _build_ui();
+    QWidget *_create_top_bar();
+    QWidget *_create_playlist_panel();
+    QWidget *_create_table_panel();
+    QWidget *_create_now_playing_panel();
+    QWidget *_create_transport_bar();
+    void _connect_signals();
     void _restore_state();
+    void _update_table_hint();
+    void _update_fullscreen_controls();
+    void _update_window_title();
+    void _refresh_undo_action_text();
+
+    // Playlist helpers (main_window_playlists.cpp)
+    std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title);
+    void _model_changed();
+    void _schedule_playlist_save();
+    void _refresh_playlist_buttons();
+    void _playlist_selected();
+    void show_status(const QString &text, int timeout_ms = 0);
+
+    Dialogs &dialogs() { return *dialogs_; }
 
     std::unique_ptr<QSettings> owned_settings_;
     QSettings *settings_ = nullptr;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<PlaylistStore> store_;
+    PlaylistModel *model_ = nullptr;
+
     QString language_;
     QString theme_ = QStringLiteral("dark");
     QString visualizer_mode_ = QStringLiteral("waveform");
@@ -59,6 +145,61 @@ private:
     QStringList genre_suggestions_;
     std::vector<TagColumn> tag_columns_;
     QStringList bulk_tag_keys_;
+    QString active_playlist_;
+    bool edit_mode_ = false;
+    bool playlist_loading_ = false;
+
+    // Actions
+    struct Actions
+    {
+        QAction *add_files, *add_folder, *import_playlist, *export_playlist, *exit;
+        QAction *play_pause, *stop, *previous, *next, *undo;
+        QAction *auto_number, *title_suffix, *save_tags, *embed_artwork, *remove_artwork;
+        QAction *edit_mode, *full_screen;
+        QAction *english, *japanese;
+        QAction *theme_dark, *theme_white, *theme_blue, *theme_pink, *theme_yellow;
+        QAction *visualizer_off, *visualizer_spectrum, *visualizer_waveform;
+        QAction *title_suffix_settings, *genre_settings, *tag_settings;
+        QAction *rename_off, *rename_disc_track_title, *rename_track_title;
+        QAction *apply_update, *about;
+    } actions_{};
+    QActionGroup *language_group_ = nullptr, *theme_group_ = nullptr, *visualizer_group_ = nullptr,
+                 *filename_group_ = nullptr;
+    struct Menus
+    {
+        QMenu *file, *edit, *playback, *tags, *view, *settings, *language, *theme, *visualizer, *filename, *information;
+    } menus_{};
+
+    // Widgets
+    BackgroundCanvas *canvas_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QLabel *title_label_ = nullptr;
+    QPushButton *cancel_edit_button_ = nullptr, *bulk_edit_button_ = nullptr, *add_button_ = nullptr,
+                *fit_columns_button_ = nullptr, *synced_lyrics_button_ = nullptr, *edit_mode_button_ = nullptr,
+                *auto_number_button_ = nullptr, *title_suffix_button_ = nullptr, *save_tags_button_ = nullptr,
+                *full_screen_button_ = nullptr;
+    QLabel *playlists_heading_ = nullptr, *playlist_help_ = nullptr;
+    PlaylistListWidget *playlist_list_ = nullptr;
+    QToolButton *new_playlist_button_ = nullptr, *delete_playlist_button_ = nullptr, *rename_playlist_button_ = nullptr,
+                *clear_tracks_button_ = nullptr;
+    SpreadsheetTableView *table_ = nullptr;
+    ColumnReorderHeader *header_ = nullptr;
+    QLabel *table_hint_ = nullptr;
+    VerticalScrollArea *now_playing_scroll_ = nullptr;
+    QLabel *now_playing_heading_ = nullptr, *artwork_label_ = nullptr, *track_title_label_ = nullptr,
+           *artist_label_ = nullptr, *album_label_ = nullptr;
+    QPushButton *remove_artwork_button_ = nullptr;
+    MarqueeLabel *quality_badge_ = nullptr;
+    QGroupBox *options_group_ = nullptr;
+    QLabel *play_order_label_ = nullptr, *repeat_label_ = nullptr, *output_mode_label_ = nullptr,
+           *output_device_label_ = nullptr, *output_note_label_ = nullptr;
+    QComboBox *play_order_combo_ = nullptr, *repeat_combo_ = nullptr, *output_mode_combo_ = nullptr,
+              *device_combo_ = nullptr;
+    QCheckBox *gapless_check_ = nullptr;
+    QFrame *transport_ = nullptr;
+    QPushButton *previous_button_ = nullptr, *play_button_ = nullptr, *stop_button_ = nullptr, *next_button_ = nullptr;
+    QLabel *elapsed_label_ = nullptr, *remaining_label_ = nullptr, *volume_label_ = nullptr;
+    QSlider *seek_slider_ = nullptr, *volume_slider_ = nullptr;
 };
 
 } // namespace vellora

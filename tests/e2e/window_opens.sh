@@ -9,9 +9,9 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
     "$0" & app=$!
     for _ in $(seq 1 100); do
-        if xdotool search --name "^Vellora$" >/dev/null 2>&1; then kill $app; exit 0; fi
+        if xdotool search --name "^Vellora( — .*)?$" >/dev/null 2>&1; then kill $app; exit 0; fi
         sleep 0.2
     done
-    kill $app; echo "no window titled Vellora appeared" >&2; exit 1' "$app" &
+    kill $app; echo "no Vellora window appeared" >&2; exit 1' "$app" &
 pid=$!
 wait "$pid"

@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, OpensWithTitleAndSizes)
 {
     MainWindow window(&settings);
     window.show();
-    EXPECT_EQ(window.windowTitle(), u"Vellora");
+    EXPECT_EQ(window.windowTitle(), u"Vellora — Playback Queue");
     EXPECT_EQ(window.minimumSize(), QSize(980, 640));
     EXPECT_EQ(window.size(), QSize(1420, 840));
     window.resize(200, 200);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+namespace vellora {
+
+// A one-line label whose text scrolls sideways when it does not fit: 0.65 px every 40 ms, a pause
+// of 25 ticks after each change and each full cycle, and a second copy 48 px behind the first.
+class MarqueeLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int INTERVAL_MS = 40;
+    static constexpr double STEP = 0.65;
+    static constexpr int GAP = 48;
+    static constexpr int PAUSE_TICKS = 25;
+
+    explicit MarqueeLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    void set_text(const QString &text);
+    bool is_overflowing() const;
+    double scroll_offset() const { return offset_; }
+    bool is_animating() const { return timer_.isActive(); }
+
+    // One step of the animation (the timer calls it; tests may too).
+    void tick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QRect content_rect() const;
+    int text_width() const;
+    void synchronize();
+
+    QTimer timer_;
+    double offset_ = 0;
+    int pause_ = PAUSE_TICKS;
+};
+
+} // namespace vellora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTableView>
+
+namespace vellora {
+
+class PlaylistModel;
+class SpreadsheetDelegate;
+
+// The track table as a small spreadsheet: single cells selected, in-place editing, fill, copy and
+// paste of tab-separated text in Edit Mode; row drags, drops and deletion in playback mode; star
+// ratings and lyrics links in both.
+class SpreadsheetTableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit SpreadsheetTableView(QWidget *parent = nullptr);
+
+    bool editing_enabled() const { return editing_enabled_; }
+    void set_editing_enabled(bool enabled);
+    void set_genre_suggestions(const QStringList &suggestions);
+    const QStringList &genre_suggestions() const { return genre_suggestions_; }
+    SpreadsheetDelegate *spreadsheet_delegate() const { return delegate_; }
+
+    void fill_selection_with_value(const QString &text);
+    void copy_selection();
+    void paste_selection();
+
+Q_SIGNALS:
+    void pathsDropped(const QStringList &paths);
+    void deleteRequested(const QList<int> &rows);
+    void editModeRequired();
+    void undoRequested();
+    void ratingChanged(int row, int previous, int rating);
+    void lyricsRequested(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    PlaylistModel *playlist_model() const;
+    QString key_at(const QModelIndex &index) const;
+    void capture_selection();
+    void schedule_genre_dropdown(const QModelIndex &index);
+    QList<int> selected_rows() const;
+
+    bool editing_enabled_ = false;
+    QList<QPersistentModelIndex> captured_;
+    QStringList genre_suggestions_;
+    SpreadsheetDelegate *delegate_;
+};
+
+} // namespace vellora

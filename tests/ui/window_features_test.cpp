@@ -1,0 +1,278 @@
+#include "core/i18n.h"
+#include "core/playlist_model.h"
+#include "support/fixtures.h"
+#include "ui/column_reorder_header.h"
+#include "ui/main_window.h"
+#include "ui/marquee_label.h"
+#include "ui/playlist_list_widget.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/spreadsheet_table_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window over private settings and a private application-data folder.
+class WindowTest : public ::testing::Test
+{
+protected:
+    WindowTest()
+    {
+        QCoreApplication::setOrganizationName(u"Kestrelwood Consulting"_s);
+        QCoreApplication::setApplicationName(u"Vellora"_s);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        set_language(u"en"_s);
+        qApp->setProperty("velloraTheme", QVariant());
+        window = std::make_unique<MainWindow>(&settings);
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window->set_dialogs(std::move(scripted));
+    }
+    ~WindowTest() override { set_language(u"en"_s); }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        for (const TrackPtr &track : window->model().tracks())
+            result << track->title;
+        return result;
+    }
+    QStringList list_texts() const
+    {
+        QStringList result;
+        for (int i = 0; i < window->playlist_list().count(); ++i)
+            result << window->playlist_list().item(i)->text();
+        return result;
+    }
+    QAction *action_with_data(const QString &data) const
+    {
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->data().toString() == data)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
+    FixtureCopies files;
+    std::unique_ptr<MainWindow> window;
+    ScriptedDialogs *dialogs = nullptr;
+};
+
+TEST_F(WindowTest, LanguageSwitchRetranslatesInPlace)
+{
+    auto *order = window->findChildren<QComboBox *>().first();
+    order->setCurrentIndex(order->findData(u"shuffle"_s));
+    EXPECT_EQ(window->windowTitle(), u"Vellora — Playback Queue");
+    EXPECT_EQ(list_texts(), QStringList{u"Playback Queue"_s});
+
+    action_with_data(u"ja"_s)->trigger();
+    EXPECT_EQ(current_language(), u"ja");
+    EXPECT_EQ(settings.value(u"ui/language"_s).toString(), u"ja");
+    EXPECT_EQ(window->windowTitle(), u"Vellora — 再生キュー");
+    EXPECT_EQ(list_texts(), QStringList{u"再生キュー"_s});
+    EXPECT_EQ(order->currentText(), u"シャッフル再生");
+    EXPECT_EQ(order->currentData().toString(), u"shuffle");
+    EXPECT_EQ(action_with_data(u"track_title"_s)->statusTip(), u"タグ保存時に「Track番号_タイトル」へ変更します。");
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), u"ファイル");
+    EXPECT_EQ(action_with_data(u"en"_s)->text(), u"English"); // language names stay
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"表示言語を日本語に変更しました。");
+    EXPECT_EQ(window->model().headerData(1, Qt::Horizontal).toString(), u"タイトル");
+}
+
+TEST_F(WindowTest, ThemeSwitchInstallsTheSheetOnceAndRecoloursLinks)
+{
+    const QString dark_sheet = qApp->styleSheet();
+    EXPECT_EQ(qApp->property("velloraTheme").toString(), u"dark");
+    action_with_data(u"pink"_s)->trigger();
+    EXPECT_EQ(qApp->property("velloraTheme").toString(), u"pink");
+    EXPECT_NE(qApp->styleSheet(), dark_sheet);
+    EXPECT_TRUE(qApp->styleSheet().contains(u"#ff9bc8"_s));
+    EXPECT_EQ(window->table().palette().color(QPalette::Link), QColor(u"#ff9bc8"_s));
+    EXPECT_EQ(settings.value(u"appearance/theme"_s).toString(), u"pink");
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Theme changed to Pink.");
+
+    qApp->setStyleSheet(u"/* marker */"_s); // applying the installed theme again does not reinstall
+    window->apply_theme(u"PINK"_s);
+    EXPECT_EQ(qApp->styleSheet(), u"/* marker */");
+}
+
+TEST_F(WindowTest, AddingMusicExpandsSheetsSkipsDuplicatesAndSortsNaturally)
+{
+    files.copy(u"formats/Album.flac"_s, u"drop/disc/Album.flac"_s);
+    files.copy(u"formats/album_utf8bom.cue"_s, u"drop/disc/album.cue"_s);
+    const QString ten = files.copy(u"media/plain.mp3"_s, u"drop/Track 10.mp3"_s);
+    const QString two = files.copy(u"media/plain.mp3"_s, u"drop/Track 2.mp3"_s);
+    dialogs->open_files.enqueue({ten, two});
+    window->add_files_dialog();
+    EXPECT_EQ(titles(), (QStringList{u"Track 2"_s, u"Track 10"_s}));
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Added 2 tracks.");
+
+    window->add_paths({files.path(u"drop"_s)});
+    EXPECT_EQ(titles(), (QStringList{u"Track 2"_s, u"Track 10"_s, u"一曲目"_s, u"二曲目"_s, u"Track 03"_s}));
+    window->add_paths({files.path(u"drop"_s)});
+    EXPECT_EQ(window->model().rowCount(), 5);
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"No new supported audio or CUE tracks were found.");
+
+    // The playlist reaches the store 250 ms after the change, and comes back at the next start.
+    QTest::qWait(400);
+    const Json *queue = window->store().playlists.find(PLAYBACK_QUEUE);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->size(), 5u);
+    EXPECT_TRUE((*queue)[2].is_object());
+    window->close();
+    MainWindow again(&settings);
+    EXPECT_EQ(again.model().rowCount(), 5);
+    EXPECT_EQ(again.model().tracks()[3]->title, u"二曲目");
+}
+
+TEST_F(WindowTest, BrokenSheetsAreReported)
+{
+    files.copy(u"formats/missing_image.cue"_s, u"only/broken.cue"_s);
+    window->add_paths({files.path(u"only"_s)});
+    ASSERT_EQ(dialogs->notices.size(), 1);
+    EXPECT_EQ(dialogs->notices[0], u"CUE Import Error: broken.cue: Referenced audio file was not found: nothere.flac");
+}
+
+TEST_F(WindowTest, CreateRenameDeleteAndCopy)
+{
+    const QString song = files.copy(u"media/plain.mp3"_s, u"a.mp3"_s);
+    window->add_paths({song});
+    dialogs->texts.enqueue(u"  Mix "_s);
+    window->create_playlist();
+    EXPECT_EQ(window->active_playlist(), u"Mix");
+    EXPECT_EQ(list_texts(), (QStringList{u"Playback Queue"_s, u"Mix"_s}));
+    EXPECT_EQ(window->windowTitle(), u"Vellora — Mix");
+
+    dialogs->texts.enqueue(u"playback queue"_s);
+    window->rename_playlist();
+    EXPECT_EQ(dialogs->notices.takeLast(), u"Playlist: A playlist with that name already exists.");
+    dialogs->texts.enqueue(u"Night"_s);
+    window->rename_playlist();
+    EXPECT_EQ(list_texts(), (QStringList{u"Playback Queue"_s, u"Night"_s}));
+    EXPECT_EQ(settings.value(u"playlist/active"_s).toString(), u"Night");
+
+    // Copy the queue's track into "Night" by dropping rows on the list.
+    window->playlist_list().setCurrentRow(0);
+    EXPECT_EQ(window->active_playlist(), PLAYBACK_QUEUE);
+    window->copy_tracks_to_playlist(u"Night"_s, {0});
+    EXPECT_EQ(window->store().playlists.find(u"Night")->size(), 1u);
+    window->copy_tracks_to_playlist(u"Night"_s, {0});
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"The selected tracks are already in that playlist.");
+    window->copy_tracks_to_playlist(PLAYBACK_QUEUE, {0});
+    EXPECT_EQ(window->model().rowCount(), 1);
+
+    window->rename_playlist();
+    EXPECT_EQ(dialogs->notices.takeLast(), u"Playlist: Playback Queue cannot be renamed.");
+    window->playlist_list().setCurrentRow(1);
+    dialogs->answers.enqueue(true);
+    window->remove_playlist();
+    EXPECT_EQ(dialogs->notices.takeLast(), u"Delete Playlist: Delete \"Night\"?\nThe music files will not be deleted.");
+    EXPECT_EQ(window->active_playlist(), PLAYBACK_QUEUE);
+    EXPECT_EQ(list_texts(), QStringList{u"Playback Queue"_s});
+}
+
+TEST_F(WindowTest, ClearAndUndoAndM3u)
+{
+    window->add_paths({files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
+    window->clear_current_playlist();
+    EXPECT_EQ(window->model().rowCount(), 0);
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Cleared 2 tracks. Press Ctrl+Z to undo.");
+    EXPECT_TRUE(window->model().undo_last_playlist_operation());
+    EXPECT_EQ(window->model().rowCount(), 2);
+
+    const QString exported = files.path(u"out/Mix"_s);
+    QDir().mkpath(files.path(u"out"_s));
+    EXPECT_TRUE(window->export_m3u_file(exported, u"M3U playlists (*.m3u)"_s));
+    const QByteArray bytes = read_bytes(exported + u".m3u"_s);
+    EXPECT_TRUE(bytes.startsWith("#EXTM3U\n#EXTINF:0,1\n")) << bytes.constData();
+
+    EXPECT_EQ(window->import_m3u_file(exported + u".m3u"_s), u"Mix");
+    EXPECT_EQ(window->model().rowCount(), 2);
+    EXPECT_EQ(window->import_m3u_file(exported + u".m3u"_s), u"Mix (2)");
+    EXPECT_EQ(list_texts(), (QStringList{u"Playback Queue"_s, u"Mix"_s, u"Mix (2)"_s}));
+}
+
+TEST_F(WindowTest, SpreadsheetKeysAndStars)
+{
+    window->add_paths({files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
+    PlaylistModel &model = window->model();
+    SpreadsheetTableView &table = window->table();
+    window->show();
+    const int title = *model.column_for_key(u"title"_s);
+    table.selectionModel()->select(model.index(0, title), QItemSelectionModel::Select);
+    table.selectionModel()->select(model.index(1, title + 1), QItemSelectionModel::Select);
+    table.copy_selection();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"1\t\n\t"_s); // row 1's artist is empty
+
+    QSignalSpy required(&table, &SpreadsheetTableView::editModeRequired);
+    table.setCurrentIndex(model.index(0, title));
+    QTest::keyClick(&table, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(required.size(), 1);
+    EXPECT_EQ(model.tracks()[0]->title, u"1");
+
+    // Playback mode: Delete asks to remove the selected rows.
+    table.clearSelection();
+    table.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
+    QTest::keyClick(&table, Qt::Key_Delete);
+    EXPECT_EQ(model.rowCount(), 1);
+
+    // Edit mode: paste a single value into every selected cell, as one undo step.
+    table.set_editing_enabled(true);
+    model.append_tracks({std::make_shared<Track>(u"/x/b.mp3"_s, u"b.mp3"_s)});
+    table.clearSelection();
+    table.selectionModel()->select(model.index(0, title), QItemSelectionModel::Select);
+    table.selectionModel()->select(model.index(1, title), QItemSelectionModel::Select);
+    table.setCurrentIndex(model.index(0, title));
+    table.selectionModel()->select(model.index(1, title), QItemSelectionModel::Select);
+    QApplication::clipboard()->setText(u"Same\r\n"_s);
+    table.paste_selection();
+    EXPECT_EQ(model.tracks()[0]->title, u"Same");
+    EXPECT_EQ(model.tracks()[1]->title, u"Same");
+    EXPECT_EQ(model.undo_count(), 1);
+}
+
+TEST(MarqueeLabelTest, ScrollsOnlyWhatOverflows)
+{
+    MarqueeLabel label(u"short"_s);
+    label.resize(400, 28);
+    label.show();
+    EXPECT_FALSE(label.is_overflowing());
+    EXPECT_FALSE(label.is_animating());
+    label.set_text(QString(200, u'W'));
+    EXPECT_TRUE(label.is_overflowing());
+    EXPECT_TRUE(label.is_animating());
+    for (int i = 0; i < MarqueeLabel::PAUSE_TICKS; ++i)
+        label.tick();
+    EXPECT_EQ(label.scroll_offset(), 0.0); // the pause after a change
+    label.tick();
+    EXPECT_DOUBLE_EQ(label.scroll_offset(), MarqueeLabel::STEP);
+    EXPECT_EQ(label.toolTip(), QString(200, u'W'));
+    label.hide();
+    EXPECT_FALSE(label.is_animating());
+}
+
+TEST(PlaylistListWidgetTest, DecodesDragPayloads)
+{
+    EXPECT_EQ(PlaylistListWidget::decode_rows("[3, 1, 3, -2, 0]"), (QList<int>{0, 1, 3}));
+    EXPECT_TRUE(PlaylistListWidget::decode_rows("not json").isEmpty());
+    EXPECT_TRUE(PlaylistListWidget::decode_rows("{\"a\": 1}").isEmpty());
+}
+
+} // namespace
