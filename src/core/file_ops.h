@@ -25,6 +25,10 @@ bool path_exists(const QString &path);
 // The calling thread's last operating-system error (errno, or GetLastError on Windows).
 std::error_code last_os_error();
 
+// True for the operating system's own codes of a file held by another program: on Windows access
+// denied, sharing violation and lock violation; elsewhere the permission and busy errnos.
+bool is_os_lock_code(const std::error_code &code);
+
 // Reads a whole file.
 QByteArray read_file_bytes(const QString &path);
 

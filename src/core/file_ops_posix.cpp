@@ -24,6 +24,24 @@ std::error_code last_os_error()
     return {errno, std::generic_category()};
 }
 
+bool is_os_lock_code(const std::error_code &code)
+{
+    if (code.category() != std::system_category() && code.category() != std::generic_category())
+        return false;
+    switch (code.value()) {
+    case EACCES:
+    case EPERM:
+    case EAGAIN:
+    case EALREADY:
+    case EINPROGRESS:
+    case EBUSY:
+    case ETXTBSY:
+        return true;
+    default:
+        return code.value() == EWOULDBLOCK;
+    }
+}
+
 void ensure_writable(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <cerrno>
 #include <windows.h>
 
 namespace vellora {
@@ -20,6 +21,22 @@ std::wstring wide(const QString &path)
 std::error_code last_os_error()
 {
     return {int(GetLastError()), std::system_category()};
+}
+
+bool is_os_lock_code(const std::error_code &code)
+{
+    if (code.category() == std::system_category())
+        return code.value() == ERROR_ACCESS_DENIED || code.value() == ERROR_SHARING_VIOLATION
+               || code.value() == ERROR_LOCK_VIOLATION;
+    if (code.category() == std::generic_category()) {
+        switch (code.value()) {
+        case EACCES: case EPERM: case EAGAIN: case EALREADY: case EINPROGRESS: case EBUSY: case ETXTBSY:
+            return true;
+        default:
+            return code.value() == EWOULDBLOCK;
+        }
+    }
+    return false;
 }
 
 void ensure_writable(const QString &path)

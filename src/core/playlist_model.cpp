@@ -295,6 +295,14 @@ int PlaylistModel::clear_tracks()
     return count;
 }
 
+void PlaylistModel::reset_records(const std::function<void()> &change)
+{
+    beginResetModel();
+    change();
+    dirty_rows_.clear();
+    endResetModel();
+}
+
 void PlaylistModel::retranslate()
 {
     if (!columns_.empty())

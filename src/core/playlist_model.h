@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     int clear_tracks();
 
     void retranslate();
+
+    // Changes records in place inside one model reset and empties the dirty rows (Cancel Editing
+    // puts every record back to its checkpoint this way).
+    void reset_records(const std::function<void()> &change);
 
     // Bulk operations, each one edit-history entry ----------------------------------------------
     void auto_number(int disc_number, int first_track_number);

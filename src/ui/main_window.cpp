@@ -7,6 +7,8 @@
 #include "ui/application_icon.h"
 #include "ui/column_reorder_header.h"
 #include "ui/dialogs.h"
+#include "ui/playback_control.h"
+#include "tags/tag_writer.h"
 #include "ui/spreadsheet_table_view.h"
 
 #include <QAction>
@@ -23,7 +25,9 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(QSettings *settings, QWidget *parent) : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>())
+MainWindow::MainWindow(QSettings *settings, QWidget *parent)
+    : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>()), playback_(std::make_unique<PlaybackControl>()),
+      tag_saver_(save_track_tags)
 {
     // 1. Title, icon and sizes.
     setWindowTitle(PRODUCT_NAME);
@@ -55,6 +59,8 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent) : QMainWindow(paren
     // 7. Wiring; 8. every text in the current language.
     _connect_signals();
     retranslate_ui(false);
+    // 9. Playback mode, silently.
+    set_edit_mode(false, false);
 
     // 10. The saved state; 12. the playlist list; 13. the active playlist.
     _restore_state();
@@ -78,9 +84,9 @@ void MainWindow::_restore_state()
     apply_theme(stored.theme(), false, false);
     apply_visualizer_mode(stored.visualizer_mode(), false, false);
 
-    filename_pattern_ = stored.filename_pattern();
+    const QString pattern = stored.filename_pattern();
     for (QAction *action : filename_group_->actions())
-        action->setChecked(action->data().toString() == filename_pattern_);
+        action->setChecked(action->data().toString() == pattern);
     title_suffixes_ = stored.title_suffixes();
     title_suffix_insert_space_ = stored.title_suffix_insert_space();
     genre_suggestions_ = stored.genre_suggestions();
@@ -127,6 +133,7 @@ void MainWindow::show_status(const QString &text, int timeout_ms)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    playback_->release_playback_sources();
     _save_active_playlist();
     settings_->setValue(QString::fromLatin1(key::WINDOW_GEOMETRY), saveGeometry());
     settings_->setValue(QString::fromLatin1(key::HEADER_STATE), header_->saveState());

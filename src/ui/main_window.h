@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace vellora {
 class BackgroundCanvas;
 class ColumnReorderHeader;
 class Dialogs;
+class PlaybackControl;
 class MarqueeLabel;
 class PlaylistListWidget;
 class PlaylistModel;
@@ -52,6 +55,10 @@ public:
 
     // Replaces the dialogs the window asks with (tests script them); the window takes ownership.
     void set_dialogs(std::unique_ptr<Dialogs> dialogs);
+    // Replaces the function that writes one record into its file (save_track_tags by default);
+    // tests put a failing file system in front of it.
+    using TagSaver = std::function<QString(Track &)>;
+    void set_tag_saver(TagSaver saver) { tag_saver_ = std::move(saver); }
 
     QSettings &settings() const { return *settings_; }
     PlaylistStore &store() { return *store_; }
@@ -61,7 +68,7 @@ public:
     const QString &language() const { return language_; }
     const QString &theme() const { return theme_; }
     const QString &visualizer_mode() const { return visualizer_mode_; }
-    const QString &filename_pattern() const { return filename_pattern_; }
+    QString filename_pattern() const { return _filename_pattern(); }
     const QStringList &title_suffixes() const { return title_suffixes_; }
     bool title_suffix_insert_space() const { return title_suffix_insert_space_; }
     const QStringList &genre_suggestions() const { return genre_suggestions_; }
@@ -101,6 +108,20 @@ public:
     QString import_m3u_file(const QString &path);
     bool export_m3u_file(const QString &chosen, const QString &selected_filter);
 
+    // Edit Mode and saving tags (main_window_edit.cpp)
+    void set_edit_mode(bool enabled, bool announce = true);
+    void cancel_edit_mode();
+    void undo_last_edit();
+    void undo_last_playlist_operation();
+    void save_selected_tags();
+    bool _save_tag_rows(const QList<int> &rows);
+    QString _save_track_tags_with_retry(Track &track);
+    void _sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
+    QList<int> _selected_rows() const;
+    QList<int> _selected_or_current_rows() const;
+    QString _filename_pattern() const;
+    void _filename_pattern_selected(QAction *action);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -118,6 +139,10 @@ private:
     void _update_table_hint();
     void _update_fullscreen_controls();
     void _update_window_title();
+    void _sync_edit_mode_controls(bool enabled);
+    void _show_edit_mode_required();
+    void _table_double_clicked(const QModelIndex &index);
+    void _take_missing_checkpoints();
     void _refresh_undo_action_text();
 
     // Playlist helpers (main_window_playlists.cpp)
@@ -139,7 +164,6 @@ private:
     QString language_;
     QString theme_ = QStringLiteral("dark");
     QString visualizer_mode_ = QStringLiteral("waveform");
-    QString filename_pattern_ = QStringLiteral("off");
     QStringList title_suffixes_;
     bool title_suffix_insert_space_ = false;
     QStringList genre_suggestions_;
@@ -148,6 +172,15 @@ private:
     QString active_playlist_;
     bool edit_mode_ = false;
     bool playlist_loading_ = false;
+    std::unique_ptr<PlaybackControl> playback_;
+    TagSaver tag_saver_;
+    // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
+    struct Checkpoint
+    {
+        TrackPtr track;
+        Json state;
+    };
+    std::map<const Track *, Checkpoint> edit_checkpoints_;
 
     // Actions
     struct Actions

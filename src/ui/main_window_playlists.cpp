@@ -153,6 +153,8 @@ void MainWindow::_save_active_playlist()
 
 void MainWindow::_model_changed()
 {
+    if (edit_mode_)
+        _take_missing_checkpoints();
     _refresh_playlist_buttons();
     _schedule_playlist_save();
 }

@@ -575,6 +575,7 @@ void MainWindow::retranslate_ui(bool announce)
 
     model_->retranslate();
     _refresh_undo_action_text();
+    _sync_edit_mode_controls(edit_mode_);
     _update_table_hint();
     _update_fullscreen_controls();
     _populate_playlist_list();
@@ -598,6 +599,16 @@ void MainWindow::_connect_signals()
     connect(theme_group_, &QActionGroup::triggered, this, [this](QAction *action) { apply_theme(action->data().toString()); });
     connect(visualizer_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { apply_visualizer_mode(action->data().toString()); });
+    connect(filename_group_, &QActionGroup::triggered, this, &MainWindow::_filename_pattern_selected);
+    connect(a.edit_mode, &QAction::toggled, this, [this](bool on) { set_edit_mode(on); });
+    connect(edit_mode_button_, &QPushButton::toggled, this, [this](bool on) { set_edit_mode(on); });
+    connect(cancel_edit_button_, &QPushButton::clicked, this, &MainWindow::cancel_edit_mode);
+    connect(a.undo, &QAction::triggered, this, &MainWindow::undo_last_edit);
+    connect(a.save_tags, &QAction::triggered, this, &MainWindow::save_selected_tags);
+    connect(save_tags_button_, &QPushButton::clicked, this, &MainWindow::save_selected_tags);
+    connect(table_, &SpreadsheetTableView::undoRequested, this, &MainWindow::undo_last_edit);
+    connect(table_, &SpreadsheetTableView::editModeRequired, this, &MainWindow::_show_edit_mode_required);
+    connect(table_, &QAbstractItemView::doubleClicked, this, &MainWindow::_table_double_clicked);
 
     connect(add_button_, &QPushButton::clicked, this, &MainWindow::add_files_dialog);
     connect(fit_columns_button_, &QPushButton::clicked, this, &MainWindow::fit_all_columns_to_contents);

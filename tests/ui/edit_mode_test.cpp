@@ -1,0 +1,284 @@
+#include "core/errors.h"
+#include "core/playlist_model.h"
+#include "support/fixtures.h"
+#include "tags/tag_reader.h"
+#include "tags/tag_writer.h"
+#include "ui/file_lock.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/spreadsheet_table_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include <cerrno>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class EditModeTest : public ::testing::Test
+{
+protected:
+    EditModeTest()
+    {
+        QCoreApplication::setOrganizationName(u"Kestrelwood Consulting"_s);
+        QCoreApplication::setApplicationName(u"Vellora"_s);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        window = std::make_unique<MainWindow>(&settings);
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window->set_dialogs(std::move(scripted));
+    }
+
+    void add(std::initializer_list<const char *> names)
+    {
+        QStringList paths;
+        for (const char *name : names)
+            paths << files.copy(u"media/plain.mp3"_s, QString::fromUtf8(name));
+        window->add_paths(paths);
+    }
+    bool edit(int row, const char *key, const QString &value)
+    {
+        PlaylistModel &model = window->model();
+        return model.setData(model.index(row, *model.column_for_key(QString::fromUtf8(key))), value, Qt::EditRole);
+    }
+    QPushButton *edit_button() const
+    {
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (button->objectName() == u"editModeButton")
+                return button;
+        }
+        return nullptr;
+    }
+    TrackPtr row(int index) const { return window->model().tracks()[index]; }
+
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
+    FixtureCopies files;
+    std::unique_ptr<MainWindow> window;
+    ScriptedDialogs *dialogs = nullptr;
+};
+
+TEST_F(EditModeTest, LeavingSavesExactlyTheDirtyRows)
+{
+    add({"01.mp3", "02.mp3", "03.mp3"});
+    edit_button()->click();
+    ASSERT_TRUE(window->edit_mode());
+    EXPECT_TRUE(window->table().editing_enabled());
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Edit Mode enabled. Playback has stopped.");
+    EXPECT_TRUE(edit(1, "title", u"夜明け"_s));
+    EXPECT_TRUE(edit(1, "artist", u"歌手"_s));
+    const QByteArray untouched = read_bytes(row(0)->path);
+
+    edit_button()->click();
+    EXPECT_FALSE(window->edit_mode());
+    EXPECT_EQ(dialogs->notices, QStringList{u"Save Complete!: Saved tags for 1 track. Automatic filename changes are off."_s});
+    EXPECT_EQ(read_bytes(row(0)->path), untouched);
+    const Track back = from_path(row(1)->path);
+    EXPECT_EQ(back.title, u"夜明け");
+    EXPECT_EQ(back.artist, u"歌手");
+    EXPECT_EQ(back.track_number, u"02"); // an empty track number takes the row's number
+
+    dialogs->notices.clear();
+    edit_button()->click();
+    edit_button()->click();
+    EXPECT_TRUE(dialogs->notices.isEmpty()); // nothing dirty, nothing shown
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Edit Mode closed. Double-click a track to play it.");
+}
+
+TEST_F(EditModeTest, AFailingFileKeepsEditMode)
+{
+    add({"01.mp3", "02.mp3"});
+    window->set_tag_saver([](Track &track) -> QString {
+        if (track.filename == u"02.mp3")
+            throw FileSystemError(std::error_code(EROFS, std::generic_category()), track.path);
+        return save_track_tags(track);
+    });
+    window->set_edit_mode(true);
+    edit(0, "title", u"A"_s);
+    edit(1, "title", u"B"_s);
+    edit_button()->click();
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_TRUE(edit_button()->isChecked());
+    EXPECT_EQ(edit_button()->text(), u"Finish Editing");
+    ASSERT_EQ(dialogs->notices.size(), 1);
+    EXPECT_TRUE(dialogs->notices[0].startsWith(u"Some Tags Could Not Be Saved: Succeeded: 1  Failed: 1\n\n02.mp3: "_s))
+        << dialogs->notices[0].toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Edit Mode remains enabled because saving did not complete.");
+    EXPECT_EQ(window->model().dirty_rows(), QSet<int>{1});
+}
+
+TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
+{
+    add({"01.mp3", "02.mp3"});
+    window->set_edit_mode(true);
+    edit(0, "title", u"Saved"_s);
+    edit(1, "title", u"Unsaved"_s);
+    window->table().selectionModel()->select(window->model().index(0, 1), QItemSelectionModel::Select);
+    window->save_selected_tags();
+    window->add_paths({files.copy(u"media/plain.flac"_s, u"03.flac"_s)});
+    edit(2, "title", u"Changed after arrival"_s);
+
+    window->cancel_edit_mode();
+    EXPECT_FALSE(window->edit_mode());
+    EXPECT_EQ(row(0)->title, u"Saved");
+    EXPECT_EQ(row(1)->title, u"02");
+    EXPECT_EQ(row(2)->title, u"03");
+    EXPECT_EQ(from_path(row(0)->path).title, u"Saved");
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Discarded unsaved edits and returned to playback mode.");
+}
+
+TEST_F(EditModeTest, TrackNumbersAndRenamesFollowThePattern)
+{
+    add({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
+    write_bytes(files.path(u"e.lrc"_s), "[00:01.00]la");
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->data().toString() == u"track_title")
+            action->trigger();
+    }
+    EXPECT_EQ(window->filename_pattern(), u"track_title");
+    EXPECT_EQ(settings.value(u"tags/auto_rename_files"_s).toString(), u"true");
+    window->set_edit_mode(true);
+    edit(4, "title", u"Song"_s);
+    window->set_edit_mode(false);
+    EXPECT_EQ(row(4)->track_number, u"05");
+    EXPECT_EQ(row(4)->filename, u"05_Song.mp3");
+    EXPECT_TRUE(QFile::exists(files.path(u"05_Song.mp3"_s)));
+    EXPECT_TRUE(QFile::exists(files.path(u"05_Song.lrc"_s)));
+    EXPECT_EQ(from_path(files.path(u"05_Song.mp3"_s)).track_number, u"05");
+}
+
+TEST_F(EditModeTest, LockedFilesAreRetried)
+{
+    add({"01.mp3"});
+    int attempts = 0;
+    window->set_tag_saver([&](Track &track) -> QString {
+        if (++attempts < 3)
+            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
+        return save_track_tags(track);
+    });
+    window->set_edit_mode(true);
+    edit(0, "title", u"Retried"_s);
+    window->set_edit_mode(false);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_FALSE(window->edit_mode());
+    EXPECT_EQ(from_path(row(0)->path).title, u"Retried");
+
+    attempts = 0;
+    window->set_tag_saver([&](Track &track) -> QString {
+        ++attempts;
+        throw FileSystemError(std::error_code(EACCES, std::generic_category()), track.path);
+    });
+    window->set_edit_mode(true);
+    edit(0, "title", u"Never"_s);
+    window->set_edit_mode(false);
+    EXPECT_EQ(attempts, 4);
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_TRUE(dialogs->notices.last().endsWith(u"01.mp3: Permission denied"_s)) << dialogs->notices.last().toStdString();
+
+    attempts = 0;
+    window->set_tag_saver([&](Track &) -> QString {
+        ++attempts;
+        throw TagError(u"Saving tags to .wma is not supported."_s);
+    });
+    window->save_selected_tags();
+    EXPECT_EQ(attempts, 1); // not a lock: no retry
+}
+
+TEST_F(EditModeTest, SavedTracksStayInStepAcrossPlaylists)
+{
+    files.copy(u"formats/Album.flac"_s, u"disc/Album.flac"_s);
+    files.copy(u"formats/album_utf8bom.cue"_s, u"disc/album.cue"_s);
+    window->add_paths({files.path(u"disc"_s)});
+    add({"x.mp3"});
+    window->store().playlists.set(u"Other"_s, Json::array({window->model().tracks()[1]->to_playlist_entry(),
+                                                            files.path(u"x.mp3"_s).toStdString()}));
+    const QByteArray image = read_bytes(files.path(u"disc/Album.flac"_s));
+
+    window->set_edit_mode(true);
+    edit(1, "title", u"新しい二曲目"_s);
+    edit(3, "filename", u"renamed.mp3"_s);
+    window->set_edit_mode(false);
+    EXPECT_FALSE(window->edit_mode());
+    EXPECT_EQ(read_bytes(files.path(u"disc/Album.flac"_s)), image); // CUE tracks write no audio file
+    const Json &other = *window->store().playlists.find(u"Other");
+    EXPECT_EQ(other[0]["title"], "新しい二曲目");
+    EXPECT_EQ(other[1], resolved_path(files.path(u"renamed.mp3"_s)).toStdString());
+    const Json &queue = *window->store().playlists.find(PLAYBACK_QUEUE);
+    EXPECT_EQ(queue[1]["title"], "新しい二曲目");
+}
+
+TEST_F(EditModeTest, CancellingTheProgressStopsAfterTheCurrentFile)
+{
+    add({"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"});
+    int saves = 0;
+    window->set_tag_saver([&](Track &track) -> QString {
+        if (++saves == 3) {
+            if (auto *progress = window->findChild<QProgressDialog *>())
+                progress->cancel();
+        }
+        return save_track_tags(track);
+    });
+    window->set_edit_mode(true);
+    for (int i = 0; i < 5; ++i)
+        edit(i, "title", u"T%1"_s.arg(i));
+    window->set_edit_mode(false);
+    EXPECT_EQ(saves, 3);
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_EQ(dialogs->notices.last(), u"Tag Save Cancelled: Saved 3 tracks before cancellation.");
+    EXPECT_EQ(window->model().dirty_rows(), (QSet<int>{3, 4}));
+}
+
+TEST_F(EditModeTest, UndoRoutesByMode)
+{
+    add({"1.mp3", "2.mp3"});
+    window->undo_last_edit();
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no playlist changes to undo.");
+    window->remove_rows({0});
+    window->undo_last_edit();
+    EXPECT_EQ(window->model().rowCount(), 2);
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last playlist change.");
+
+    window->set_edit_mode(true);
+    window->undo_last_edit();
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no edits to undo.");
+    edit(0, "title", u"x"_s);
+    edit(0, "title", u"y"_s);
+    window->undo_last_edit();
+    EXPECT_EQ(row(0)->title, u"x");
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 1 undo steps remain.");
+}
+
+TEST(FileLockTest, RecognisesLocksThroughTheChain)
+{
+    const auto code = [](int value, const std::error_category &category) {
+        return FileSystemError(std::error_code(value, category), u"/x"_s);
+    };
+    EXPECT_TRUE(_is_probable_file_lock_error(code(EACCES, std::generic_category())));
+    EXPECT_TRUE(_is_probable_file_lock_error(code(EBUSY, std::generic_category())));
+    EXPECT_FALSE(_is_probable_file_lock_error(code(ENOENT, std::generic_category())));
+    EXPECT_FALSE(_is_probable_file_lock_error(TagError(u"Saving tags to .wma is not supported."_s)));
+    EXPECT_TRUE(_is_probable_file_lock_error(UserError(u"The process cannot access the file because it is being used by another process."_s)));
+    EXPECT_TRUE(_is_probable_file_lock_error(UserError(u"別のプロセスが使用中です"_s)));
+    try {
+        try {
+            throw code(ETXTBSY, std::generic_category());
+        } catch (...) {
+            std::throw_with_nested(TagError(u"The tags could not be saved to the file."_s));
+        }
+    } catch (const std::exception &outer) {
+        EXPECT_TRUE(_is_probable_file_lock_error(outer));
+    }
+}
+
+} // namespace
