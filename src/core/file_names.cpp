@@ -3,7 +3,10 @@
 #include "core/i18n.h"
 #include "core/text_codecs.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vellora {
 
@@ -83,6 +86,32 @@ QString pad_two(const QString &digits)
 }
 
 } // namespace
+
+QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept)
+{
+    QStringList found;
+    QSet<QString> seen;
+    const auto consider = [&](const QString &candidate) {
+        if (!accept(candidate))
+            return;
+        const QString resolved = resolved_path(candidate);
+        const QString folded = case_fold(resolved);
+        if (seen.contains(folded))
+            return;
+        seen.insert(folded);
+        found << resolved;
+    };
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir()) {
+            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                consider(it.next());
+        } else {
+            consider(path);
+        }
+    }
+    return found;
+}
 
 QString sanitize_filename_component(const QString &text)
 {

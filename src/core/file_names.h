@@ -3,6 +3,9 @@
 #include "core/track.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace vellora {
 
@@ -13,6 +16,10 @@ QString file_extension(const QString &file_name);
 QString file_stem(const QString &file_name);
 // The last component of a path, accepting both '/' and '\' as separators.
 QString last_path_component(const QString &path);
+
+// The files named by the paths and found at every depth below the folders among them, in order,
+// that `accept` keeps; each resolved (links followed) and kept once, ignoring letter case.
+QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept);
 
 // A text made safe as part of a Windows file name (NFKC, no reserved or CP932-unencodable
 // characters, no device names, at most 180 characters). May be empty.

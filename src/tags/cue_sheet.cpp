@@ -123,27 +123,9 @@ std::vector<Track> parse_cue_sheet(const QString &path)
 
 QStringList discover_cue_files(const QStringList &paths)
 {
-    QStringList found;
-    QSet<QString> seen;
-    const auto consider = [&](const QString &candidate) {
-        if (file_extension(QFileInfo(candidate).fileName()).toLower() != u".cue")
-            return;
-        const QString resolved = resolved_path(candidate);
-        if (seen.contains(case_fold(resolved)))
-            return;
-        seen.insert(case_fold(resolved));
-        found << resolved;
-    };
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                consider(it.next());
-        } else {
-            consider(path);
-        }
-    }
-    return found;
+    return discover_files(paths, [](const QString &path) {
+        return file_extension(QFileInfo(path).fileName()).toLower() == u".cue";
+    });
 }
 
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,

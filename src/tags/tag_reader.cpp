@@ -360,28 +360,7 @@ Track from_path(const QString &path)
 
 QStringList discover_audio_files(const QStringList &paths)
 {
-    QStringList found;
-    QSet<QString> seen;
-    const auto consider = [&](const QString &candidate) {
-        if (!has_supported_extension(candidate))
-            return;
-        const QString resolved = resolved_path(candidate);
-        const QString folded = case_fold(resolved);
-        if (seen.contains(folded))
-            return;
-        seen.insert(folded);
-        found << resolved;
-    };
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                consider(it.next());
-        } else {
-            consider(path);
-        }
-    }
-    return found;
+    return discover_files(paths, has_supported_extension);
 }
 
 } // namespace vellora

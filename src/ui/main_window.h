@@ -148,6 +148,8 @@ private:
     // Playlist helpers (main_window_playlists.cpp)
     std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title);
     void _model_changed();
+    void _save_store();
+    void _save_store_and_open(const QString &name);
     void _schedule_playlist_save();
     void _refresh_playlist_buttons();
     void _playlist_selected();

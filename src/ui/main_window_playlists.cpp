@@ -138,17 +138,30 @@ void MainWindow::_load_playlist(const QString &name)
     show_status(vellora::tracks(model_->rowCount()), 3000);
 }
 
+void MainWindow::_save_store()
+{
+    try {
+        store_->save();
+    } catch (const std::exception &error) {
+        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
+    }
+}
+
+void MainWindow::_save_store_and_open(const QString &name)
+{
+    _save_store();
+    active_playlist_ = name;
+    _populate_playlist_list();
+    _load_playlist(name);
+}
+
 void MainWindow::_save_active_playlist()
 {
     Json entries = Json::array();
     for (const TrackPtr &track : model_->tracks())
         entries.push_back(track->to_playlist_entry());
     store_->playlists.set(active_playlist_, std::move(entries));
-    try {
-        store_->save();
-    } catch (const std::exception &error) {
-        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
-    }
+    _save_store();
 }
 
 void MainWindow::_model_changed()
@@ -274,14 +287,7 @@ void MainWindow::create_playlist()
     }
     _save_active_playlist();
     store_->playlists.set(name, Json::array());
-    try {
-        store_->save();
-    } catch (const std::exception &error) {
-        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
-    }
-    active_playlist_ = name;
-    _populate_playlist_list();
-    _load_playlist(name);
+    _save_store_and_open(name);
 }
 
 void MainWindow::rename_playlist()
@@ -336,14 +342,7 @@ void MainWindow::remove_playlist()
     if (!dialogs().ask_yes_no(this, vellora::tr("Delete Playlist", "プレイリストを削除"), question))
         return;
     store_->playlists.remove(active_playlist_);
-    active_playlist_ = PLAYBACK_QUEUE;
-    try {
-        store_->save();
-    } catch (const std::exception &error) {
-        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
-    }
-    _populate_playlist_list();
-    _load_playlist(PLAYBACK_QUEUE);
+    _save_store_and_open(PLAYBACK_QUEUE);
 }
 
 void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QList<int> &rows)
@@ -430,14 +429,7 @@ QString MainWindow::import_m3u_file(const QString &path)
     for (const QString &file : std::as_const(paths))
         entries.push_back(file.toStdString());
     store_->playlists.set(name, entries);
-    try {
-        store_->save();
-    } catch (const std::exception &error) {
-        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
-    }
-    active_playlist_ = name;
-    _populate_playlist_list();
-    _load_playlist(name);
+    _save_store_and_open(name);
     return name;
 }
 
