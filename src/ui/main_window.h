@@ -108,6 +108,11 @@ public:
     QString import_m3u_file(const QString &path);
     bool export_m3u_file(const QString &chosen, const QString &selected_filter);
 
+    // Updates (main_window_settings.cpp)
+    void apply_update_package();
+    // Verifies, asks, starts the installer and closes; false when any step stopped it.
+    bool apply_update_package_file(const QString &path);
+
     // Edit Mode and saving tags (main_window_edit.cpp)
     void set_edit_mode(bool enabled, bool announce = true);
     void cancel_edit_mode();

@@ -594,6 +594,7 @@ void MainWindow::_connect_signals()
     connect(a.export_playlist, &QAction::triggered, this, &MainWindow::export_m3u);
     connect(a.exit, &QAction::triggered, this, &QWidget::close);
     connect(a.full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
+    connect(a.apply_update, &QAction::triggered, this, &MainWindow::apply_update_package);
     connect(language_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { change_language(action->data().toString()); });
     connect(theme_group_, &QActionGroup::triggered, this, [this](QAction *action) { apply_theme(action->data().toString()); });

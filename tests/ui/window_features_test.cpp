@@ -276,3 +276,17 @@ TEST(PlaylistListWidgetTest, DecodesDragPayloads)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, UpdatePackagesAreVerifiedBeforeAnything)
+{
+    write_bytes(files.path(u"bad.zip"_s), "not a zip");
+    EXPECT_FALSE(window->apply_update_package_file(files.path(u"bad.zip"_s)));
+    EXPECT_EQ(dialogs->notices.takeLast(), u"Invalid Update: The selected file is not a valid update ZIP.");
+    window->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(window->isVisible()); // no close was scheduled
+}
+
+} // namespace
