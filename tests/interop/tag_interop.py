@@ -45,9 +45,12 @@ class TagInterop(unittest.TestCase):
         args = ["write", path]
         for item in SETS:
             args += ["--set", item]
-        result = cli(*args, *extra)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        written = result.stdout.strip()
+        # Several saves in a row: the audio data must stay bit-identical through all of them.
+        for _ in range(3):
+            result = cli(*args, *extra)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            args[1] = result.stdout.strip()
+        written = args[1]
         self.assertEqual(audio_md5(written), before, "the audio data changed")
         return written
 
@@ -60,12 +63,20 @@ class TagInterop(unittest.TestCase):
         self.assertEqual(str(tag["TRCK"]), "3/12")
         self.assertEqual(str(tag["TPOS"]), "1/2")
         self.assertEqual(str(tag["TPE2"]), "Various")
+        self.assertEqual(len(tag.getall("USLT")), 1)
         self.assertEqual(tag.getall("USLT")[0].text, "line one\nline two")
+        self.assertEqual(tag.getall("USLT")[0].lang, "und")
+        self.assertEqual(len(tag.getall("TXXX:Vellora Tags")), 1)
         self.assertEqual(len(tag.getall("APIC")), 2)
         owners = {p.email: p.rating for p in tag.getall("POPM")}
         self.assertEqual(owners, {"someone@example.com": 100, "Windows Media Player 9 Series": 196})
         self.assertEqual(str(tag["TXXX:OtherApp"]), "keep me")
-        payload = json.loads(str(tag["TXXX:Vellora Tags"]))
+        raw = str(tag["TXXX:Vellora Tags"])
+        payload = json.loads(raw)
+        # Compact, in the record's map order, non-ASCII written as itself.
+        self.assertEqual(raw, json.dumps(payload, ensure_ascii=False, separators=(",", ":")))
+        self.assertIn("作曲者", raw)
+        self.assertEqual(list(payload), ["albumartist", "comment", "composer", "unsycedlyrics", "rating wmp"])
         self.assertEqual(payload["rating wmp"], 4)
         self.assertEqual(payload["composer"], "作曲者")
 

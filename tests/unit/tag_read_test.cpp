@@ -1,4 +1,5 @@
 #include "support/fixtures.h"
+#include "tags/artwork.h"
 #include "tags/tag_reader.h"
 #include "tags/taglib_bridge.h"
 
@@ -167,6 +168,39 @@ TEST(TagReadTest, DiscoverAudioFiles)
     EXPECT_EQ(twice.size(), 3);
     EXPECT_EQ(twice.first(), resolved_path(files.path(u"drop/Song.MP3"_s)));
     EXPECT_TRUE(twice.last().endsWith(u"gone.ogg"));
+}
+
+} // namespace
+
+namespace {
+
+// Truncated and garbage files of every extension: reading tags and pictures never fails or
+// crashes (the sanitizer build runs this too).
+TEST(TagReadTest, DamagedFilesOfEveryKind)
+{
+    FixtureCopies files;
+    const QStringList fixtures = QDir(fixture_path(u"media"_s)).entryList(QDir::Files);
+    int checked = 0;
+    for (const QString &name : fixtures) {
+        const QByteArray bytes = read_bytes(fixture_path(u"media/"_s + name));
+        for (const qsizetype length : {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
+            const QString damaged = files.path(u"cut-%1-"_s.arg(length) + name);
+            write_bytes(damaged, bytes.left(std::max<qsizetype>(0, length)));
+            const Track track = from_path(damaged);
+            EXPECT_EQ(track.filename, QFileInfo(damaged).fileName());
+            read_artwork(damaged);
+            ++checked;
+        }
+        QByteArray garbage = bytes;
+        for (qsizetype i = 64; i < garbage.size(); i += 97)
+            garbage[i] = char(garbage[i] ^ 0x5A); // flip bytes through headers, frames and data
+        const QString scrambled = files.path(u"scrambled-"_s + name);
+        write_bytes(scrambled, garbage);
+        from_path(scrambled);
+        read_artwork(scrambled);
+        ++checked;
+    }
+    EXPECT_GE(checked, 6 * 15);
 }
 
 } // namespace
