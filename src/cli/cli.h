@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 
 namespace vellora::cli {
 
@@ -24,6 +25,7 @@ int run_m3u(const QStringList &args);
 int run_update(const QStringList &args);
 
 void print_line(const QString &text);
+void print_line(const std::string &utf8);
 void print_error(const QString &text);
 
 } // namespace vellora::cli

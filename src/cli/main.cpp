@@ -19,6 +19,12 @@ void print_line(const QString &text)
     std::fputc('\n', stdout);
 }
 
+void print_line(const std::string &utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
 void print_error(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

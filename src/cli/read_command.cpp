@@ -7,10 +7,10 @@ namespace vellora::cli {
 
 namespace {
 
-Json track_json(const Track &track)
+Json track_json(const Track &track, const QString &identity)
 {
     Json object = track.to_dict();
-    object["identity"] = track.playlist_identity().toStdString();
+    object["identity"] = identity.toStdString();
     object["duration_text"] = track.duration_text().toStdString();
     object["quality_text"] = track.quality_text().toStdString();
     object["bitrate_frequency_text"] = track.bitrate_frequency_text().toStdString();
@@ -24,8 +24,9 @@ int run_read(const QStringList &args)
     if (args.isEmpty())
         throw UsageError("read needs at least one path");
     const MusicExpansion expansion = expand_music_paths(args);
-    for (const Track &track : expansion.tracks)
-        print_line(to_qstring(track_json(track).dump(-1, ' ', false, Json::error_handler_t::replace)));
+    for (std::size_t i = 0; i < expansion.tracks.size(); ++i)
+        print_line(track_json(expansion.tracks[i], expansion.identities[qsizetype(i)])
+                       .dump(-1, ' ', false, Json::error_handler_t::replace));
     for (const QString &error : expansion.sheet_errors)
         print_error(error);
     return expansion.sheet_errors.isEmpty() ? 0 : 1;

@@ -131,47 +131,57 @@ QStringList discover_cue_files(const QStringList &paths)
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
                                   const ReadProgress &before_read)
 {
+    // One walk finds both the audio files and the sheets.
+    QStringList audio_files;
+    QStringList sheets;
+    for (const QString &path : discover_files(paths, [](const QString &candidate) {
+             return has_supported_extension(candidate)
+                    || file_extension(QFileInfo(candidate).fileName()).toLower() == u".cue";
+         })) {
+        (has_supported_extension(path) ? audio_files : sheets) << path;
+    }
+
     MusicExpansion result;
-    std::vector<Track> candidates;
+    std::vector<std::pair<Track, QString>> candidates; // with their identities
     QSet<QString> images;
-    for (const QString &sheet : discover_cue_files(paths)) {
+    for (const QString &sheet : std::as_const(sheets)) {
         try {
             for (Track &track : parse_cue_sheet(sheet)) {
                 images.insert(case_fold(track.path));
-                candidates.push_back(std::move(track));
+                QString identity = track.playlist_identity();
+                candidates.emplace_back(std::move(track), std::move(identity));
             }
         } catch (const CueSheetError &error) {
             result.sheet_errors << QFileInfo(sheet).fileName() + u": "_s + error.message();
         }
     }
 
-    QStringList audio_files = discover_audio_files(paths);
     audio_files.removeIf([&](const QString &path) { return images.contains(case_fold(path)); });
     for (qsizetype i = 0; i < audio_files.size(); ++i) {
         if (before_read && !before_read(i, audio_files.size(), audio_files[i])) {
             result.cancelled = true;
             break;
         }
-        candidates.push_back(from_path(audio_files[i]));
+        // Discovery resolved the path already, so the identity is its case-folded form.
+        candidates.emplace_back(from_resolved_path(audio_files[i]), case_fold(audio_files[i]));
     }
 
     QSet<QString> identities = known_identities;
-    for (Track &track : candidates) {
-        const QString identity = track.playlist_identity();
-        if (identities.contains(identity))
-            continue;
-        identities.insert(identity);
-        result.tracks.push_back(std::move(track));
-    }
     std::vector<std::pair<NaturalKey, std::size_t>> keys;
-    for (std::size_t i = 0; i < result.tracks.size(); ++i)
-        keys.emplace_back(_natural_filename_key(result.tracks[i].filename, result.tracks[i].path), i);
+    std::vector<std::pair<Track, QString>> kept;
+    for (auto &candidate : candidates) {
+        if (identities.contains(candidate.second))
+            continue;
+        identities.insert(candidate.second);
+        keys.emplace_back(_natural_filename_key(candidate.first.filename, candidate.first.path), kept.size());
+        kept.push_back(std::move(candidate));
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<Track> sorted;
-    sorted.reserve(keys.size());
-    for (const auto &[key, index] : keys)
-        sorted.push_back(std::move(result.tracks[index]));
-    result.tracks = std::move(sorted);
+    result.tracks.reserve(keys.size());
+    for (const auto &[key, index] : keys) {
+        result.tracks.push_back(std::move(kept[index].first));
+        result.identities << std::move(kept[index].second);
+    }
     return result;
 }
 

@@ -25,6 +25,7 @@ QStringList discover_cue_files(const QStringList &paths);
 struct MusicExpansion
 {
     std::vector<Track> tracks;
+    QStringList identities;   // each track's playlist identity, in the same order
     QStringList sheet_errors; // "{sheet file name}: {message}"
     bool cancelled = false;
 };

@@ -21,8 +21,9 @@ namespace {
 
 struct MappedField
 {
-    const char *property;
-    bool id3; // false where TagLib has no ID3v2 frame and would fall back to a TXXX frame
+    MappedField(const char *property_, bool id3_) : key(property_), id3(id3_) {}
+    TagLib::String key; // built once: every file read looks keys up
+    bool id3;           // false where TagLib has no ID3v2 frame and would fall back to a TXXX frame
 };
 
 // Field names of the name view and the TagLib property keys of their standard frames and atoms.
@@ -107,7 +108,7 @@ std::optional<TagLib::String> mapped_property_key(const QString &field_name, Tag
     const auto it = mapped_fields().constFind(field_name);
     if (it == mapped_fields().constEnd() || (family == TagFamily::Id3 && !it->id3))
         return std::nullopt;
-    return TagLib::String(it->property);
+    return it->key;
 }
 
 } // namespace vellora

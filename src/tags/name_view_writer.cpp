@@ -10,6 +10,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/urllinkframe.h>
 
+#include <map>
 #include <memory>
 
 namespace vellora {
@@ -38,42 +39,77 @@ void use_utf8(TagLib::ID3v2::Frame *frame)
         user_url->setTextEncoding(TagLib::String::UTF8);
 }
 
-// Sets or removes one field in an ID3v2 tag: TagLib's own translation of the property key gives
-// the frame, and only frames of that ID (and description) are replaced; all others stay.
+// What TagLib's translation of a property key gives in ID3v2: the frame ID and, for comments,
+// user texts and user links, the description. Learnt once per key.
+struct Id3Target
+{
+    TagLib::ByteVector id;
+    std::optional<TagLib::String> description;
+};
+
+const Id3Target *id3_target(const TagLib::String &property)
+{
+    static std::map<TagLib::String, std::optional<Id3Target>> cache;
+    auto it = cache.find(property);
+    if (it == cache.end()) {
+        std::unique_ptr<TagLib::ID3v2::Frame> probe(
+            TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(TagLib::String("-"))));
+        std::optional<Id3Target> target;
+        if (probe)
+            target = Id3Target{probe->frameID(), frame_description(probe.get())};
+        it = cache.emplace(property, target).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+// Sets or removes one field in an ID3v2 tag: only frames of that ID (and description) are
+// replaced, and a field that already holds the value is left as it is; all other frames stay.
 void set_id3_field(TagLib::ID3v2::Tag &tag, const TagLib::String &property, const QString &value)
 {
-    const TagLib::StringList values(to_taglib(value.isEmpty() ? QStringLiteral("-") : value));
-    std::unique_ptr<TagLib::ID3v2::Frame> frame(TagLib::ID3v2::Frame::createTextualFrame(property, values));
-    if (!frame)
+    const Id3Target *target = id3_target(property);
+    if (!target)
         return;
-    const std::optional<TagLib::String> description = frame_description(frame.get());
-    const TagLib::ID3v2::FrameList existing = tag.frameList(frame->frameID());
-    for (TagLib::ID3v2::Frame *old : existing) {
-        if (frame_description(old) == description)
-            tag.removeFrame(old);
+    const auto &frames = tag.frameListMap();
+    const auto found = frames.find(target->id);
+    TagLib::ID3v2::FrameList matching;
+    if (found != frames.end()) {
+        for (TagLib::ID3v2::Frame *frame : found->second) {
+            if (frame_description(frame) == target->description)
+                matching.append(frame);
+        }
     }
+    if (value.isEmpty() && matching.isEmpty())
+        return;
+    const TagLib::String wanted = to_taglib(value);
+    auto *text = matching.size() == 1 ? dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(matching.front()) : nullptr;
+    if (text && !value.isEmpty() && text->fieldList() == TagLib::StringList(wanted))
+        return;
+    for (TagLib::ID3v2::Frame *frame : matching)
+        tag.removeFrame(frame);
     if (!value.isEmpty()) {
-        use_utf8(frame.get());
-        tag.addFrame(frame.release());
+        TagLib::ID3v2::Frame *frame = TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(wanted));
+        use_utf8(frame);
+        tag.addFrame(frame);
     }
 }
 
-// Sets or removes one field in an MP4 tag through TagLib's translation of the property key;
-// a key or value the container refuses is skipped.
-void set_mp4_field(TagLib::MP4::Tag &tag, const TagLib::String &property, const QString &value)
+// Sets or removes one field in an MP4 property map through TagLib's translation of the key; a
+// tempo that is not a number is skipped (TagLib would store it as 0). True when the map changed.
+bool set_mp4_field(TagLib::PropertyMap &properties, const TagLib::String &property, const QString &value)
 {
-    // TagLib would store text that is not a number as a tempo of 0: refuse it instead.
     if (property == "BPM" && !value.isEmpty() && !text_to_integer(value))
-        return;
-    TagLib::PropertyMap properties = tag.properties();
+        return false;
     if (value.isEmpty()) {
         if (!properties.contains(property))
-            return;
+            return false;
         properties.erase(property);
-    } else {
-        properties.replace(property, TagLib::StringList(to_taglib(value)));
+        return true;
     }
-    tag.setProperties(properties);
+    const TagLib::StringList wanted(to_taglib(value));
+    if (properties.contains(property) && properties[property] == wanted)
+        return false;
+    properties.replace(property, wanted);
+    return true;
 }
 
 } // namespace
@@ -82,6 +118,8 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
 {
     auto *id3 = dynamic_cast<TagLib::ID3v2::Tag *>(&tag);
     auto *mp4 = dynamic_cast<TagLib::MP4::Tag *>(&tag);
+    TagLib::PropertyMap properties = mp4 ? mp4->properties() : TagLib::PropertyMap();
+    bool mp4_changed = false;
     for (const QStringView key_view : TAG_KEYS) {
         const QString key = key_view.toString();
         if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics")
@@ -93,8 +131,12 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
         if (id3)
             set_id3_field(*id3, *property, value);
         else if (mp4)
-            set_mp4_field(*mp4, *property, value);
+            mp4_changed |= set_mp4_field(properties, *property, value);
     }
+    // Atoms the properties do not describe (pictures, other programs' freeform atoms) stay;
+    // keys the container refuses are skipped by TagLib.
+    if (mp4_changed)
+        mp4->setProperties(properties);
 }
 
 } // namespace vellora

@@ -8,6 +8,7 @@
 #include "tags/platform_files.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -253,10 +254,16 @@ QString _first(const NameView &view, const QString &name, const QString &fallbac
     if (!view.properties)
         return fallback;
     std::optional<TagLib::String> key;
-    if (view.family == TagFamily::Vorbis)
-        key = to_taglib(name.toUpper());
-    else
+    if (view.family == TagFamily::Vorbis) {
+        // Vorbis field names are the names themselves, compared in upper case.
+        static QHash<QString, TagLib::String> upper;
+        auto it = upper.constFind(name);
+        if (it == upper.constEnd())
+            it = upper.insert(name, to_taglib(name.toUpper()));
+        key = *it;
+    } else {
         key = mapped_property_key(name, view.family);
+    }
     if (!key)
         return fallback;
     const auto it = view.properties->find(*key);
@@ -328,7 +335,11 @@ CustomTags _read_app_custom_tags(const QString &path)
 
 Track from_path(const QString &path)
 {
-    const QString resolved = resolved_path(path);
+    return from_resolved_path(resolved_path(path));
+}
+
+Track from_resolved_path(const QString &resolved)
+{
     const QString name = QFileInfo(resolved).fileName();
     const QString extension = file_extension(name).toLower();
     Track track(resolved, name);

@@ -16,6 +16,8 @@ namespace vellora {
 // Reads a record from an audio file. Never fails: an unreadable file gives a record with only the
 // values derived from its path. The file is parsed once for every view of its tags.
 Track from_path(const QString &path);
+// The same for a path that is already absolute with links resolved (as discovery gives them).
+Track from_resolved_path(const QString &resolved);
 
 // The supported audio files in the given files and folders (folders searched at every depth), as
 // absolute paths with links resolved, each once, in discovery order.
