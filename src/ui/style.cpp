@@ -61,7 +61,7 @@ QString build_stylesheet(const QString &theme)
     const ThemePalette &p = theme_palette(theme);
     // Placeholders are replaced by role name; the rules follow the widget classes and object names.
     QString sheet = uR"(
-* { background: transparent; color: {text}; font-family: "Yu Gothic UI", "Meiryo UI", "Segoe UI"; font-size: 10pt; }
+* { background: transparent; color: {text}; font-family: "Yu Gothic UI", "Meiryo UI", "Segoe UI", "Noto Sans CJK JP"; font-size: 10pt; }
 QMainWindow, QDialog, QMessageBox, QProgressDialog { background: {window}; }
 #topBar, #playlistPanel, #nowPlayingPanel, #transportFrame { background: {panel}; }
 #tablePanel { background: transparent; }
