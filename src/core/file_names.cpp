@@ -102,12 +102,24 @@ QStringList discover_files(const QStringList &paths, const std::function<bool(co
         found << resolved;
     };
     for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                consider(it.next());
-        } else {
+        if (!QFileInfo(path).isDir()) {
             consider(path);
+            continue;
+        }
+        // Below a resolved folder (links to folders are not followed) every file's path is already
+        // resolved, unless the file itself is a link: only those need resolving again.
+        QDirIterator it(resolved_path(path), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!accept(file))
+                continue;
+            const QString resolved = it.fileInfo().isSymLink() ? resolved_path(file) : file;
+            const QString folded = case_fold(resolved);
+            if (seen.contains(folded))
+                continue;
+            seen.insert(folded);
+            found << resolved;
         }
     }
     return found;

@@ -166,6 +166,10 @@ TEST(TagReadTest, DiscoverAudioFiles)
     const QStringList twice = discover_audio_files(
         {files.path(u"drop/Song.MP3"_s), files.path(u"drop/song.mp3"_s), drop, files.path(u"gone.ogg"_s)});
     EXPECT_EQ(twice.size(), 3);
+
+    // A link inside a dropped folder counts as the file it points to.
+    ASSERT_TRUE(QFile::link(files.path(u"drop/Song.MP3"_s), files.path(u"drop/alias.mp3"_s)));
+    EXPECT_EQ(discover_audio_files({drop}).size(), 2);
     EXPECT_EQ(twice.first(), resolved_path(files.path(u"drop/Song.MP3"_s)));
     EXPECT_TRUE(twice.last().endsWith(u"gone.ogg"));
 }
