@@ -5,7 +5,6 @@
 #include "tags/tag_reader.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>

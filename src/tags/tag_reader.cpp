@@ -7,10 +7,8 @@
 #include "core/file_ops.h"
 #include "tags/platform_files.h"
 
-#include <QDirIterator>
 #include <QHash>
 #include <QFileInfo>
-#include <QSet>
 
 #include <taglib/aiffproperties.h>
 #include <taglib/apeproperties.h>
