@@ -174,7 +174,10 @@ QString save_track_tags(Track &track)
         return track.path;
 
     const QString extension = file_extension(QFileInfo(track.path).fileName()).toLower();
-    ensure_writable(track.path);
+    // A missing file reports the system's own error; a file that cannot be written is caught when
+    // TagLib's save fails (check_saved asks the system why).
+    if (!QFileInfo::exists(track.path))
+        ensure_writable(track.path);
     if (extension == u".mp3")
         save_mp3(track.path, track);
     else if (extension == u".wav")

@@ -40,11 +40,25 @@ void write_vorbis_core(TagLib::Ogg::XiphComment &comment, const Track &track)
 
 void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &track)
 {
-    for (const QStringView key_view : TAG_KEYS) {
-        const QString key = key_view.toString();
-        if (is_core_tag_key(key) || key == RATING_WMP_KEY)
-            continue;
-        set_field(comment, easy_field_name(key), track.tag_value(key).toString());
+    // Tag key and Vorbis field name (upper case) of every custom tag, built once.
+    static const std::vector<std::pair<QString, TagLib::String>> fields = [] {
+        std::vector<std::pair<QString, TagLib::String>> list;
+        for (const QStringView key_view : TAG_KEYS) {
+            const QString key = key_view.toString();
+            if (!is_core_tag_key(key) && key != RATING_WMP_KEY)
+                list.emplace_back(key, to_taglib(easy_field_name(key).toUpper()));
+        }
+        return list;
+    }();
+    const TagLib::Ogg::FieldListMap &existing = comment.fieldListMap();
+    for (const auto &[key, field] : fields) {
+        const QString value = track.tag_value(key).toString();
+        if (value.isEmpty()) {
+            if (existing.contains(field))
+                comment.removeFields(field);
+        } else {
+            comment.addField(field, to_taglib(value), true);
+        }
     }
 }
 
