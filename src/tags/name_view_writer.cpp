@@ -120,18 +120,29 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
     auto *mp4 = dynamic_cast<TagLib::MP4::Tag *>(&tag);
     TagLib::PropertyMap properties = mp4 ? mp4->properties() : TagLib::PropertyMap();
     bool mp4_changed = false;
-    for (const QStringView key_view : TAG_KEYS) {
-        const QString key = key_view.toString();
-        if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics")
-            continue; // the lyrics frame or atom belongs to the core write
-        const std::optional<TagLib::String> property = mapped_property_key(easy_field_name(key), family);
-        if (!property)
-            continue;
-        const QString value = track.tag_value(key).toString();
+    // The custom tags that have a standard frame or atom, with its property key; built once per family.
+    static const auto build = [](TagFamily f) {
+        std::vector<std::pair<QString, TagLib::String>> list;
+        for (const QStringView key_view : TAG_KEYS) {
+            const QString key = key_view.toString();
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics")
+                continue; // the lyrics frame or atom belongs to the core write
+            if (const std::optional<TagLib::String> property = mapped_property_key(easy_field_name(key), f))
+                list.emplace_back(key, *property);
+        }
+        return list;
+    };
+    static const std::vector<std::pair<QString, TagLib::String>> id3_fields = build(TagFamily::Id3);
+    static const std::vector<std::pair<QString, TagLib::String>> mp4_fields = build(TagFamily::Mp4);
+    static const std::vector<std::pair<QString, TagLib::String>> other_fields = build(TagFamily::Other);
+    const auto &fields = family == TagFamily::Id3 ? id3_fields : family == TagFamily::Mp4 ? mp4_fields : other_fields;
+    for (const auto &[key, property] : fields) {
+        const QVariant *stored = track.custom_tags.find(key);
+        const QString value = stored ? stored->toString() : QString();
         if (id3)
-            set_id3_field(*id3, *property, value);
+            set_id3_field(*id3, property, value);
         else if (mp4)
-            mp4_changed |= set_mp4_field(properties, *property, value);
+            mp4_changed |= set_mp4_field(properties, property, value);
     }
     // Atoms the properties do not describe (pictures, other programs' freeform atoms) stay;
     // keys the container refuses are skipped by TagLib.
