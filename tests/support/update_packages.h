@@ -17,7 +17,7 @@ inline QString sha256_hex(const QByteArray &data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toUpper());
 }
 
-struct PackageSpec
+struct PackageRecipe
 {
     QString from_version = QStringLiteral("1.0.0");
     QString to_version = QStringLiteral("1.1.0");

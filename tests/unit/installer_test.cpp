@@ -41,9 +41,9 @@ public:
         QDir().mkpath(install() + u"/data"_s);
         write_bytes(install() + u"/data/readme.txt"_s, "old readme");
         write_bytes(install() + u"/old.dll"_s, "obsolete");
-        spec.files.push_back({u"plugins/new.dll"_s, "brand new"});
-        spec.remove = {u"old.dll"_s, u"never/existed.dll"_s};
-        spec.write(package());
+        recipe.files.push_back({u"plugins/new.dll"_s, "brand new"});
+        recipe.remove = {u"old.dll"_s, u"never/existed.dll"_s};
+        recipe.write(package());
     }
     QString install() const { return dir.filePath(u"Vellora"_s); }
     QString package() const { return dir.filePath(u"update.zip"_s); }
@@ -59,7 +59,7 @@ public:
     }
 
     QTemporaryDir dir;
-    PackageSpec spec;
+    PackageRecipe recipe;
 };
 
 class InstallerTest : public ::testing::Test, public Installation
@@ -142,9 +142,9 @@ TEST_F(InstallerTest, WaitsForARealProcessAndTimesOut)
     stubborn.start(u"sleep"_s, {u"30"_s});
     ASSERT_TRUE(stubborn.waitForStarted());
     const QMap<QString, QByteArray> before = tree(install());
-    spec.from_version = u"1.1.0"_s;
-    spec.to_version = u"1.2.0"_s;
-    spec.write(package());
+    recipe.from_version = u"1.1.0"_s;
+    recipe.to_version = u"1.2.0"_s;
+    recipe.write(package());
     o.current_version = u"1.1.0"_s;
     o.wait_pid = stubborn.processId();
     o.wait_timeout = std::chrono::milliseconds(300);

@@ -31,20 +31,20 @@ struct VerifyCase
     const char *installed = "1.0.0";
 };
 
-QString with_manifest(const QString &dir, const std::function<void(OrderedJson &)> &edit, PackageSpec spec = {})
+QString with_manifest(const QString &dir, const std::function<void(OrderedJson &)> &edit, PackageRecipe recipe = {})
 {
-    OrderedJson manifest = spec.manifest();
+    OrderedJson manifest = recipe.manifest();
     edit(manifest);
     const QString path = dir + u"/package.zip"_s;
-    spec.zip(manifest).write(path);
+    recipe.zip(manifest).write(path);
     return path;
 }
 
-QString with_writer(const QString &dir, const std::function<void(ZipWriter &, const PackageSpec &)> &edit)
+QString with_writer(const QString &dir, const std::function<void(ZipWriter &, const PackageRecipe &)> &edit)
 {
-    PackageSpec spec;
-    ZipWriter writer = spec.zip(spec.manifest());
-    edit(writer, spec);
+    PackageRecipe recipe;
+    ZipWriter writer = recipe.zip(recipe.manifest());
+    edit(writer, recipe);
     const QString path = dir + u"/package.zip"_s;
     writer.write(path);
     return path;
@@ -59,7 +59,7 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
         {"missing", [](const QString &d) -> QString { return d + u"/none.zip"_s; }, "The selected update package does not exist."},
         {"not a zip", [](const QString &d) -> QString { write_bytes(d + u"/p.zip"_s, "plain text"); return d + u"/p.zip"_s; },
          "The selected file is not a valid update ZIP."},
-        {"duplicate members", [](const QString &d) -> QString { return with_writer(d, [](ZipWriter &z, const PackageSpec &) { z.add(u"payload/Vellora"_s, "x"); }); },
+        {"duplicate members", [](const QString &d) -> QString { return with_writer(d, [](ZipWriter &z, const PackageRecipe &) { z.add(u"payload/Vellora"_s, "x"); }); },
          "The update ZIP contains duplicate entries."},
         {"no manifest", [](const QString &d) -> QString { ZipWriter z; z.add(u"payload/Vellora"_s, "x"); z.write(d + u"/p.zip"_s); return d + u"/p.zip"_s; },
          "update_manifest.json was not found in the update package."},
@@ -103,14 +103,14 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
          "Payload file is missing: extra.dll"},
         {"size mismatch", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = 3; }); }, "Payload size does not match: Vellora"},
         {"content differs", [](const QString &d) -> QString {
-             PackageSpec tampered;
+             PackageRecipe tampered;
              tampered.files[0].second = "NEW PROGRAM"; // same size, other bytes
-             tampered.zip(PackageSpec{}.manifest()).write(d + u"/p.zip"_s);
+             tampered.zip(PackageRecipe{}.manifest()).write(d + u"/p.zip"_s);
              return d + u"/p.zip"_s; },
          "Payload verification failed: Vellora"},
         {"unreadable member", [](const QString &d) -> QString {
              ZipWriter broken;
-             broken.add(u"update_manifest.json"_s, QByteArray::fromStdString(PackageSpec{}.manifest().dump()));
+             broken.add(u"update_manifest.json"_s, QByteArray::fromStdString(PackageRecipe{}.manifest().dump()));
              broken.add({"payload/Vellora", "\xff\xfe garbage that is not deflate", 8, 11}); // declared deflate
              broken.add(u"payload/data/readme.txt"_s, "hello");
              broken.write(d + u"/p.zip"_s);
@@ -133,10 +133,10 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
 TEST(UpdatePackageTest, AcceptsWhatTheFormatAllows)
 {
     QTemporaryDir dir;
-    PackageSpec spec;
-    spec.to_version = u"1.0.0.1"_s;
-    spec.remove = {u"old\\plugin.dll"_s};
-    OrderedJson manifest = spec.manifest();
+    PackageRecipe recipe;
+    recipe.to_version = u"1.0.0.1"_s;
+    recipe.remove = {u"old\\plugin.dll"_s};
+    OrderedJson manifest = recipe.manifest();
     manifest["files"][0]["sha256"] = QString::fromStdString(manifest["files"][0]["sha256"].get<std::string>()).toLower().toStdString();
     manifest["files"][1]["size"] = "5";
     manifest["unknown"] = true;
@@ -156,7 +156,7 @@ TEST(UpdatePackageTest, AcceptsWhatTheFormatAllows)
     // Extraction checks every file again: a package swapped after verification is caught.
     extract_verified_payload(info, dir.filePath(u"out"_s));
     EXPECT_EQ(read_bytes(dir.filePath(u"out/data/readme.txt"_s)), "hello");
-    PackageSpec tampered;
+    PackageRecipe tampered;
     tampered.files[1].second = "HELLO";
     tampered.zip(manifest).write(dir.filePath(u"p.zip"_s));
     try {
