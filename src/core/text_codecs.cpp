@@ -7,27 +7,29 @@
 namespace vellora {
 
 namespace {
+
 constexpr const char *CP932 = "windows-31j";
-}
 
-std::optional<QString> decode_utf8_strict(const QByteArray &bytes)
+std::optional<QString> decode_strict(QStringDecoder decoder, const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-std::optional<QString> decode_cp932_strict(const QByteArray &bytes)
-{
-    QStringDecoder decoder(CP932, QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+} // namespace
+
+std::optional<QString> decode_utf8_strict(const QByteArray &bytes)
+{
+    return decode_strict(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless), bytes);
+}
+
+std::optional<QString> decode_cp932_strict(const QByteArray &bytes)
+{
+    return decode_strict(QStringDecoder(CP932, QStringDecoder::Flag::Stateless), bytes);
 }
 
 std::optional<QByteArray> encode_cp932(const QString &text)

@@ -19,10 +19,6 @@ inline QString to_qstring(const std::string &utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
-inline std::string to_std(const QString &text)
-{
-    return text.toStdString();
-}
 
 // Text of a JSON value as stored forms allow: strings as they are, null as empty text, anything
 // else in its compact JSON spelling.

@@ -10,6 +10,7 @@
 #include "ui/file_lock.h"
 #include "ui/main_window.h"
 #include "ui/playback_control.h"
+#include "ui/report_lines.h"
 #include "ui/spreadsheet_table_view.h"
 
 #include <QAction>
@@ -35,7 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int RETRY_DELAYS_MS[] = {60, 160, 320};
-constexpr int MAX_ERROR_LINES = 8;
 
 QString normalized_playlist_path(const QString &path)
 {
@@ -342,11 +342,8 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
         QString summary = current_language() == u"ja"
                               ? u"成功: %1 曲　失敗: %2 曲"_s.arg(saved).arg(failed) + (cancelled ? u"　キャンセル済み"_s : QString())
                               : u"Succeeded: %1  Failed: %2"_s.arg(saved).arg(failed) + (cancelled ? u"  Cancelled"_s : QString());
-        QStringList lines = errors.mid(0, MAX_ERROR_LINES);
-        if (errors.size() > MAX_ERROR_LINES)
-            lines << u"…"_s;
         dialogs().warn(this, vellora::tr("Some Tags Could Not Be Saved", "一部のタグを保存できませんでした"),
-                       summary + u"\n\n"_s + lines.join(u'\n'));
+                       summary + u"\n\n"_s + first_report_lines(errors));
     } else if (cancelled) {
         dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
                          current_language() == u"ja" ? u"中断するまでに %1 曲を保存しました。"_s.arg(saved)

@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/playlist_list_widget.h"
+#include "ui/report_lines.h"
 #include "ui/spreadsheet_table_view.h"
 
 #include <QApplication>
@@ -27,16 +28,6 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int MAX_ERROR_LINES = 8;
-
-QString first_lines(const QStringList &lines)
-{
-    QStringList shown = lines.mid(0, MAX_ERROR_LINES);
-    if (lines.size() > MAX_ERROR_LINES)
-        shown << u"…"_s;
-    return shown.join(u'\n');
-}
 
 QString entry_path(const Json &entry)
 {
@@ -233,7 +224,7 @@ void MainWindow::add_paths(const QStringList &paths)
 
     if (expansion.tracks.empty()) {
         if (!expansion.sheet_errors.isEmpty())
-            dialogs().warn(this, vellora::tr("CUE Import Error", "CUE読み込みエラー"), first_lines(expansion.sheet_errors));
+            dialogs().warn(this, vellora::tr("CUE Import Error", "CUE読み込みエラー"), first_report_lines(expansion.sheet_errors));
         else
             show_status(vellora::tr("No new supported audio or CUE tracks were found.",
                                     "追加できる新しい音声・CUEトラックがありません。"),
@@ -246,7 +237,7 @@ void MainWindow::add_paths(const QStringList &paths)
     model_->append_tracks(tracks);
     if (!expansion.sheet_errors.isEmpty())
         dialogs().warn(this, vellora::tr("Some CUE Sheets Could Not Be Read", "一部のCUEを読み込めませんでした"),
-                       first_lines(expansion.sheet_errors));
+                       first_report_lines(expansion.sheet_errors));
     show_status(vellora::tr("Added %1.", "%1 曲を追加しました。")
                     .arg(current_language() == u"ja" ? QString::number(tracks.size()) : vellora::tracks(qint64(tracks.size()))),
                 4000);

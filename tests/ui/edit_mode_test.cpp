@@ -5,7 +5,7 @@
 #include "tags/tag_writer.h"
 #include "ui/file_lock.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
+#include "ui/window_fixture.h"
 #include "ui/spreadsheet_table_view.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +26,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class EditModeTest : public ::testing::Test
+class EditModeTest : public WindowFixture
 {
 protected:
-    EditModeTest()
-    {
-        QCoreApplication::setOrganizationName(u"Kestrelwood Consulting"_s);
-        QCoreApplication::setApplicationName(u"Vellora"_s);
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-        window = std::make_unique<MainWindow>(&settings);
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        window->set_dialogs(std::move(scripted));
-    }
-
     void add(std::initializer_list<const char *> names)
     {
         QStringList paths;
@@ -61,12 +50,6 @@ protected:
         return nullptr;
     }
     TrackPtr row(int index) const { return window->model().tracks()[index]; }
-
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
-    FixtureCopies files;
-    std::unique_ptr<MainWindow> window;
-    ScriptedDialogs *dialogs = nullptr;
 };
 
 TEST_F(EditModeTest, LeavingSavesExactlyTheDirtyRows)

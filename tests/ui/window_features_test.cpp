@@ -5,7 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/marquee_label.h"
 #include "ui/playlist_list_widget.h"
-#include "ui/scripted_dialogs.h"
+#include "ui/window_fixture.h"
 #include "ui/spreadsheet_table_view.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A window over private settings and a private application-data folder.
-class WindowTest : public ::testing::Test
+class WindowTest : public WindowFixture
 {
 protected:
-    WindowTest()
-    {
-        QCoreApplication::setOrganizationName(u"Kestrelwood Consulting"_s);
-        QCoreApplication::setApplicationName(u"Vellora"_s);
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-        set_language(u"en"_s);
-        qApp->setProperty("velloraTheme", QVariant());
-        window = std::make_unique<MainWindow>(&settings);
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        window->set_dialogs(std::move(scripted));
-    }
-    ~WindowTest() override { set_language(u"en"_s); }
-
     QStringList titles() const
     {
         QStringList result;
@@ -68,11 +53,6 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(u"settings.ini"_s), QSettings::IniFormat};
-    FixtureCopies files;
-    std::unique_ptr<MainWindow> window;
-    ScriptedDialogs *dialogs = nullptr;
 };
 
 TEST_F(WindowTest, LanguageSwitchRetranslatesInPlace)
