@@ -1,35 +1,40 @@
 #include "cli/cli.h"
 
-#include "core/text_util.h"
+#include "core/json_line.h"
 #include "tags/cue_sheet.h"
 
+#include <cstdio>
+
 namespace vellora::cli {
-
-namespace {
-
-Json track_json(const Track &track, const QString &identity)
-{
-    Json object = track.to_dict();
-    object["identity"] = identity.toStdString();
-    object["duration_text"] = track.duration_text().toStdString();
-    object["quality_text"] = track.quality_text().toStdString();
-    object["bitrate_frequency_text"] = track.bitrate_frequency_text().toStdString();
-    return object;
-}
-
-} // namespace
 
 int run_read(const QStringList &args)
 {
     if (args.isEmpty())
         throw UsageError("read needs at least one path");
-    const MusicExpansion expansion = expand_music_paths(args);
-    for (std::size_t i = 0; i < expansion.tracks.size(); ++i)
-        print_line(track_json(expansion.tracks[i], expansion.identities[qsizetype(i)])
-                       .dump(-1, ' ', false, Json::error_handler_t::replace));
-    for (const QString &error : expansion.sheet_errors)
+    // The order is settled before any file is read, so each record is printed as soon as it is read
+    // and memory stays flat however large the folder is.
+    MusicListing listing = list_music_paths(args);
+    std::string lines; // written in large blocks: a pipe takes them in far fewer calls
+    const auto flush = [&] {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        lines.clear();
+    };
+    for (MusicEntry &entry : listing.entries) {
+        const QString identity = entry.identity;
+        const Track track = std::move(entry).read();
+        append_track_json(lines, track,
+                          {{"identity", identity},
+                           {"duration_text", track.duration_text()},
+                           {"quality_text", track.quality_text()},
+                           {"bitrate_frequency_text", track.bitrate_frequency_text()}});
+        lines += '\n';
+        if (lines.size() >= 64 * 1024)
+            flush();
+    }
+    flush();
+    for (const QString &error : std::as_const(listing.sheet_errors))
         print_error(error);
-    return expansion.sheet_errors.isEmpty() ? 0 : 1;
+    return listing.sheet_errors.isEmpty() ? 0 : 1;
 }
 
 } // namespace vellora::cli

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -111,9 +112,32 @@ bool is_core_tag_key(QStringView key)
 
 bool has_supported_extension(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && SUPPORTED_EXTENSIONS.contains(name.mid(dot).toLower());
+    // Asked of every file of a folder walk, so it looks at the path in place. The extension starts
+    // at the last dot of the file name, provided that dot does not start the name.
+    const auto is_separator = [](QChar c) {
+#ifdef Q_OS_WIN
+        return c == u'/' || c == u'\\';
+#else
+        return c == u'/';
+#endif
+    };
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= 0 || is_separator(path[dot - 1]))
+        return false;
+    const QStringView extension = QStringView(path).mid(dot);
+    bool ascii = true;
+    for (const QChar c : extension) {
+        if (is_separator(c))
+            return false;
+        ascii = ascii && c.unicode() < 0x80;
+    }
+    if (!ascii)
+        return SUPPORTED_EXTENSIONS.contains(extension.toString().toLower());
+    return std::any_of(SUPPORTED_EXTENSIONS.cbegin(), SUPPORTED_EXTENSIONS.cend(), [&](const QString &supported) {
+        return extension.size() == supported.size()
+               && std::equal(extension.begin(), extension.end(), supported.begin(),
+                             [](QChar c, QChar lower) { return c.toLower() == lower; });
+    });
 }
 
 QString format_duration(qint64 ms)
@@ -215,39 +239,31 @@ void Track::set_tag_value(const QString &key, const QVariant &value)
 
 Json Track::to_dict() const
 {
-    Json cue = Json::object();
-    for (const auto &[key, value] : cue_tags)
-        cue[key.toStdString()] = value.toStdString();
-    Json custom = Json::object();
-    for (const auto &[key, value] : custom_tags) {
-        if (key == RATING_WMP_KEY)
-            custom[key.toStdString()] = rating_from_value(value);
-        else
-            custom[key.toStdString()] = value.toString().toStdString();
-    }
-    return Json{
-        {"path", text_json(path)},
-        {"filename", text_json(filename)},
-        {"title", text_json(title)},
-        {"artist", text_json(artist)},
-        {"album", text_json(album)},
-        {"genre", text_json(genre)},
-        {"disc_number", text_json(disc_number)},
-        {"disc_total", text_json(disc_total)},
-        {"track_number", text_json(track_number)},
-        {"track_total", text_json(track_total)},
-        {"duration_ms", duration_ms},
-        {"sample_rate", sample_rate},
-        {"bits_per_sample", bits_per_sample},
-        {"channels", channels},
-        {"bitrate_bps", bitrate_bps},
-        {"codec", text_json(codec)},
-        {"cue_path", text_json(cue_path)},
-        {"cue_start_ms", cue_start_ms},
-        {"cue_end_ms", cue_end_ms},
-        {"cue_tags", std::move(cue)},
-        {"custom_tags", std::move(custom)},
+    Json dict = Json::object();
+    struct Builder
+    {
+        Json &dict;
+        void operator()(const char *name, const QString &text) { dict[name] = text.toStdString(); }
+        void operator()(const char *name, qint64 number) { dict[name] = number; }
+        void operator()(const char *name, const CueTags &tags)
+        {
+            Json &object = dict[name] = Json::object();
+            for (const auto &[key, value] : tags)
+                object[key.toStdString()] = value.toStdString();
+        }
+        void operator()(const char *name, const CustomTags &tags)
+        {
+            Json &object = dict[name] = Json::object();
+            for (const auto &[key, value] : tags) {
+                if (key == RATING_WMP_KEY)
+                    object[key.toStdString()] = rating_from_value(value);
+                else
+                    object[key.toStdString()] = value.toString().toStdString();
+            }
+        }
     };
+    visit_fields(Builder{dict});
+    return dict;
 }
 
 Json Track::to_playlist_entry() const

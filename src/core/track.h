@@ -69,10 +69,40 @@ struct Track
     void set_tag_value(const QString &key, const QVariant &value);
 
     Json to_dict() const;
+    // Every field in to_dict() order, for writers that build no JSON tree: the visitor is called
+    // with (name, value) for a QString, a qint64, the CueTags and the CustomTags.
+    template <typename Visitor>
+    void visit_fields(Visitor &&visit) const;
     Json to_playlist_entry() const;
     // Throws std::invalid_argument when "path" or "filename" is missing.
     static Track from_dict(const Json &dict);
 };
+
+template <typename Visitor>
+void Track::visit_fields(Visitor &&visit) const
+{
+    visit("path", path);
+    visit("filename", filename);
+    visit("title", title);
+    visit("artist", artist);
+    visit("album", album);
+    visit("genre", genre);
+    visit("disc_number", disc_number);
+    visit("disc_total", disc_total);
+    visit("track_number", track_number);
+    visit("track_total", track_total);
+    visit("duration_ms", duration_ms);
+    visit("sample_rate", sample_rate);
+    visit("bits_per_sample", bits_per_sample);
+    visit("channels", channels);
+    visit("bitrate_bps", bitrate_bps);
+    visit("codec", codec);
+    visit("cue_path", cue_path);
+    visit("cue_start_ms", cue_start_ms);
+    visit("cue_end_ms", cue_end_ms);
+    visit("cue_tags", cue_tags);
+    visit("custom_tags", custom_tags);
+}
 
 using TrackPtr = std::shared_ptr<Track>;
 
@@ -84,5 +114,10 @@ int rating_from_value(const QVariant &value);
 
 // The absolute path with links resolved as far as the path exists.
 QString resolved_path(const QString &path);
+// The file name of a resolved path (resolved paths separate with '/' on every platform).
+inline QString file_name_of_resolved(const QString &resolved)
+{
+    return resolved.mid(resolved.lastIndexOf(u'/') + 1);
+}
 
 } // namespace vellora

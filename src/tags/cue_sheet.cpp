@@ -127,8 +127,12 @@ QStringList discover_cue_files(const QStringList &paths)
     });
 }
 
-MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
-                                  const ReadProgress &before_read)
+Track MusicEntry::read() &&
+{
+    return track ? std::move(*track) : from_resolved_path(audio_path);
+}
+
+MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities)
 {
     // One walk finds both the audio files and the sheets.
     QStringList audio_files;
@@ -140,46 +144,71 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
         (has_supported_extension(path) ? audio_files : sheets) << path;
     }
 
-    MusicExpansion result;
-    std::vector<std::pair<Track, QString>> candidates; // with their identities
+    MusicListing listing;
+    std::vector<MusicEntry> candidates; // the sheets' tracks first, then the audio files
     QSet<QString> images;
     for (const QString &sheet : std::as_const(sheets)) {
         try {
             for (Track &track : parse_cue_sheet(sheet)) {
                 images.insert(case_fold(track.path));
                 QString identity = track.playlist_identity();
-                candidates.emplace_back(std::move(track), std::move(identity));
+                candidates.push_back({std::move(identity), std::make_unique<Track>(std::move(track)), {}});
             }
         } catch (const CueSheetError &error) {
-            result.sheet_errors << QFileInfo(sheet).fileName() + u": "_s + error.message();
+            listing.sheet_errors << QFileInfo(sheet).fileName() + u": "_s + error.message();
         }
     }
-
-    audio_files.removeIf([&](const QString &path) { return images.contains(case_fold(path)); });
-    for (qsizetype i = 0; i < audio_files.size(); ++i) {
-        if (before_read && !before_read(i, audio_files.size(), audio_files[i])) {
-            result.cancelled = true;
-            break;
-        }
+    candidates.reserve(candidates.size() + std::size_t(audio_files.size()));
+    for (const QString &path : std::as_const(audio_files)) {
         // Discovery resolved the path already, so the identity is its case-folded form.
-        candidates.emplace_back(from_resolved_path(audio_files[i]), case_fold(audio_files[i]));
+        QString identity = case_fold(path);
+        if (!images.contains(identity))
+            candidates.push_back({std::move(identity), nullptr, path});
     }
 
+    // The order depends only on file names and paths, so it is settled before anything is read.
     QSet<QString> identities = known_identities;
     std::vector<std::pair<NaturalKey, std::size_t>> keys;
-    std::vector<std::pair<Track, QString>> kept;
-    for (auto &candidate : candidates) {
-        if (identities.contains(candidate.second))
+    keys.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const MusicEntry &candidate = candidates[i];
+        if (identities.contains(candidate.identity))
             continue;
-        identities.insert(candidate.second);
-        keys.emplace_back(_natural_filename_key(candidate.first.filename, candidate.first.path), kept.size());
-        kept.push_back(std::move(candidate));
+        identities.insert(candidate.identity);
+        keys.emplace_back(candidate.track ? _natural_filename_key(candidate.track->filename, candidate.track->path)
+                                          : _natural_filename_key(file_name_of_resolved(candidate.audio_path), {}),
+                          i);
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    result.tracks.reserve(keys.size());
+    listing.entries.reserve(keys.size());
     for (const auto &[key, index] : keys) {
-        result.tracks.push_back(std::move(kept[index].first));
-        result.identities << std::move(kept[index].second);
+        listing.audio_file_count += candidates[index].track ? 0 : 1;
+        listing.entries.push_back(std::move(candidates[index]));
+    }
+    return listing;
+}
+
+MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
+                                  const ReadProgress &before_read)
+{
+    MusicListing listing = list_music_paths(paths, known_identities);
+    MusicExpansion result;
+    result.sheet_errors = std::move(listing.sheet_errors);
+    result.tracks.reserve(listing.entries.size());
+    qsizetype read = 0;
+    for (MusicEntry &entry : listing.entries) {
+        if (!entry.track) {
+            // Once cancelled, only the sheets' tracks, already built, are still taken.
+            if (result.cancelled)
+                continue;
+            if (before_read && !before_read(read, listing.audio_file_count, entry.audio_path)) {
+                result.cancelled = true;
+                continue;
+            }
+            ++read;
+        }
+        result.identities << std::move(entry.identity);
+        result.tracks.push_back(std::move(entry).read());
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vellora {
@@ -19,9 +20,29 @@ std::vector<Track> parse_cue_sheet(const QString &path);
 // each once (ignoring letter case), in discovery order. Named sheets are kept even when missing.
 QStringList discover_cue_files(const QStringList &paths);
 
-// What adding files and folders to a playlist yields: the virtual tracks of every sheet, then
-// every other audio file read, without the disc images of the sheets, without tracks whose
-// identity is already known, in natural file-name order.
+// What adding files and folders to a playlist finds, in its final order, before any audio file is
+// read: the virtual tracks of every sheet and every other audio file, without the disc images of
+// the sheets, without entries whose identity is already known, in natural file-name order.
+struct MusicEntry
+{
+    QString identity;           // the playlist identity
+    std::unique_ptr<Track> track; // a sheet's virtual track, already built (kept apart: entries stay small)
+    QString audio_path;         // otherwise the resolved path of the audio file still to be read
+
+    // The entry's record: its virtual track, or the audio file read now.
+    Track read() &&;
+};
+
+struct MusicListing
+{
+    std::vector<MusicEntry> entries;
+    QStringList sheet_errors; // "{sheet file name}: {message}"
+    qsizetype audio_file_count = 0;
+};
+
+MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {});
+
+// The listing with every audio file read.
 struct MusicExpansion
 {
     std::vector<Track> tracks;
@@ -31,7 +52,7 @@ struct MusicExpansion
 };
 
 // `before_read` is called before each audio file is read (index, count, path) and may return
-// false to stop; the tracks read so far are kept.
+// false to stop; the tracks read so far and every sheet's tracks are kept.
 using ReadProgress = std::function<bool(qsizetype index, qsizetype count, const QString &path)>;
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {},
                                   const ReadProgress &before_read = {});

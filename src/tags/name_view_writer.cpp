@@ -10,7 +10,6 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/urllinkframe.h>
 
-#include <map>
 #include <memory>
 
 namespace vellora {
@@ -40,41 +39,33 @@ void use_utf8(TagLib::ID3v2::Frame *frame)
 }
 
 // What TagLib's translation of a property key gives in ID3v2: the frame ID and, for comments,
-// user texts and user links, the description. Learnt once per key.
+// user texts and user links, the description.
 struct Id3Target
 {
     TagLib::ByteVector id;
     std::optional<TagLib::String> description;
 };
 
-const Id3Target *id3_target(const TagLib::String &property)
+std::optional<Id3Target> id3_target(const TagLib::String &property)
 {
-    static std::map<TagLib::String, std::optional<Id3Target>> cache;
-    auto it = cache.find(property);
-    if (it == cache.end()) {
-        std::unique_ptr<TagLib::ID3v2::Frame> probe(
-            TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(TagLib::String("-"))));
-        std::optional<Id3Target> target;
-        if (probe)
-            target = Id3Target{probe->frameID(), frame_description(probe.get())};
-        it = cache.emplace(property, target).first;
-    }
-    return it->second ? &*it->second : nullptr;
+    std::unique_ptr<TagLib::ID3v2::Frame> probe(
+        TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(TagLib::String("-"))));
+    if (!probe)
+        return std::nullopt;
+    return Id3Target{probe->frameID(), frame_description(probe.get())};
 }
 
 // Sets or removes one field in an ID3v2 tag: only frames of that ID (and description) are
 // replaced, and a field that already holds the value is left as it is; all other frames stay.
-void set_id3_field(TagLib::ID3v2::Tag &tag, const TagLib::String &property, const QString &value)
+void set_id3_field(TagLib::ID3v2::Tag &tag, const TagLib::String &property, const Id3Target &target,
+                   const QString &value)
 {
-    const Id3Target *target = id3_target(property);
-    if (!target)
-        return;
     const auto &frames = tag.frameListMap();
-    const auto found = frames.find(target->id);
+    const auto found = frames.find(target.id);
     TagLib::ID3v2::FrameList matching;
     if (found != frames.end()) {
         for (TagLib::ID3v2::Frame *frame : found->second) {
-            if (frame_description(frame) == target->description)
+            if (frame_description(frame) == target.description)
                 matching.append(frame);
         }
     }
@@ -99,16 +90,19 @@ bool set_mp4_field(TagLib::PropertyMap &properties, const TagLib::String &proper
 {
     if (property == "BPM" && !value.isEmpty() && !text_to_integer(value))
         return false;
+    // Our property keys are upper case, as the map keeps its keys: the plain map's look-up serves.
+    auto &map = static_cast<TagLib::SimplePropertyMap &>(properties);
+    const auto existing = map.find(property);
     if (value.isEmpty()) {
-        if (!properties.contains(property))
+        if (existing == map.end())
             return false;
-        properties.erase(property);
+        map.erase(existing);
         return true;
     }
     const TagLib::StringList wanted(to_taglib(value));
-    if (properties.contains(property) && properties[property] == wanted)
+    if (existing != map.end() && existing->second == wanted)
         return false;
-    properties.replace(property, wanted);
+    map[property] = wanted;
     return true;
 }
 
@@ -120,29 +114,40 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
     auto *mp4 = dynamic_cast<TagLib::MP4::Tag *>(&tag);
     TagLib::PropertyMap properties = mp4 ? mp4->properties() : TagLib::PropertyMap();
     bool mp4_changed = false;
-    // The custom tags that have a standard frame or atom, with its property key; built once per family.
+    // The custom tags that have a standard frame or atom, with its property key (and, in ID3v2, the
+    // frame it becomes); built once per family.
+    struct Field
+    {
+        QString key;
+        TagLib::String property;
+        std::optional<Id3Target> id3;
+    };
     static const auto build = [](TagFamily f) {
-        std::vector<std::pair<QString, TagLib::String>> list;
+        std::vector<Field> list;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
             if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics")
                 continue; // the lyrics frame or atom belongs to the core write
-            if (const std::optional<TagLib::String> property = mapped_property_key(easy_field_name(key), f))
-                list.emplace_back(key, *property);
+            const std::optional<TagLib::String> property = mapped_property_key(easy_field_name(key), f);
+            if (!property)
+                continue;
+            std::optional<Id3Target> target = f == TagFamily::Id3 ? id3_target(*property) : std::nullopt;
+            if (f != TagFamily::Id3 || target)
+                list.push_back({key, *property, std::move(target)});
         }
         return list;
     };
-    static const std::vector<std::pair<QString, TagLib::String>> id3_fields = build(TagFamily::Id3);
-    static const std::vector<std::pair<QString, TagLib::String>> mp4_fields = build(TagFamily::Mp4);
-    static const std::vector<std::pair<QString, TagLib::String>> other_fields = build(TagFamily::Other);
+    static const std::vector<Field> id3_fields = build(TagFamily::Id3);
+    static const std::vector<Field> mp4_fields = build(TagFamily::Mp4);
+    static const std::vector<Field> other_fields = build(TagFamily::Other);
     const auto &fields = family == TagFamily::Id3 ? id3_fields : family == TagFamily::Mp4 ? mp4_fields : other_fields;
-    for (const auto &[key, property] : fields) {
-        const QVariant *stored = track.custom_tags.find(key);
+    for (const Field &field : fields) {
+        const QVariant *stored = track.custom_tags.find(field.key);
         const QString value = stored ? stored->toString() : QString();
-        if (id3)
-            set_id3_field(*id3, property, value);
+        if (id3 && field.id3)
+            set_id3_field(*id3, field.property, *field.id3, value);
         else if (mp4)
-            mp4_changed |= set_mp4_field(properties, property, value);
+            mp4_changed |= set_mp4_field(properties, field.property, value);
     }
     // Atoms the properties do not describe (pictures, other programs' freeform atoms) stay;
     // keys the container refuses are skipped by TagLib.

@@ -8,6 +8,7 @@
 #include "tags/platform_files.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QFileInfo>
 
 #include <taglib/aiffproperties.h>
@@ -28,11 +29,22 @@
 #include <taglib/wavproperties.h>
 #include <taglib/xiphcomment.h>
 
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
 namespace vellora {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Every key we look up is upper case already, as the map stores its keys, so the look-up skips
+// PropertyMap::find's upper-casing of the key (an allocation per call, dozens of calls per file).
+TagLib::PropertyMap::ConstIterator find_upper_key(const TagLib::PropertyMap &map, const TagLib::String &key)
+{
+    return static_cast<const TagLib::SimplePropertyMap &>(map).find(key);
+}
 
 QString first_text_of(const TagLib::StringList &values)
 {
@@ -114,18 +126,29 @@ void read_core_fields(const NameView &view, Track &track)
         track.track_total = _first(view, u"tracktotal"_s, _first(view, u"totaltracks"_s));
 }
 
-// The property keys under which each custom tag is looked up in one family's name view, in schema
-// order; computed once, since every file of a large folder needs the same list.
-struct CustomLookup
+// Where each custom tag is looked up in one family's name view: for every property key, the custom
+// tags it serves (as index into `tag_keys`, schema order) and its rank among that tag's names (the
+// field name first, then fallbacks). Built once per family, since every file of a folder needs it.
+struct CustomLookups
 {
-    QString tag_key;
-    std::vector<TagLib::String> properties; // the field name first, then fallbacks
+    struct Use
+    {
+        int tag;
+        int rank;
+    };
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view key) const { return std::hash<std::wstring_view>()(key); }
+    };
+    std::vector<QString> tag_keys;
+    std::unordered_map<std::wstring, std::vector<Use>, Hash, std::equal_to<>> by_property;
 };
 
-const std::vector<CustomLookup> &custom_lookups(TagFamily family)
+const CustomLookups &custom_lookups(TagFamily family)
 {
     static const auto build = [](TagFamily f) {
-        std::vector<CustomLookup> lookups;
+        CustomLookups lookups;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
             if (is_core_tag_key(key) || key == RATING_WMP_KEY)
@@ -133,20 +156,24 @@ const std::vector<CustomLookup> &custom_lookups(TagFamily family)
             QStringList names = {easy_field_name(key)};
             if (key == u"unsycedlyrics")
                 names << u"lyrics"_s << u"unsycedlyrics"_s;
-            CustomLookup lookup{key, {}};
+            const int tag = int(lookups.tag_keys.size());
+            int rank = 0;
             for (const QString &name : std::as_const(names)) {
+                std::optional<TagLib::String> property;
                 if (f == TagFamily::Vorbis)
-                    lookup.properties.push_back(to_taglib(name.toUpper()));
-                else if (const auto property = mapped_property_key(name, f))
-                    lookup.properties.push_back(*property);
+                    property = to_taglib(name.toUpper());
+                else
+                    property = mapped_property_key(name, f);
+                if (property)
+                    lookups.by_property[property->toWString()].push_back({tag, rank++});
             }
-            if (!lookup.properties.empty())
-                lookups.push_back(std::move(lookup));
+            if (rank > 0)
+                lookups.tag_keys.push_back(key);
         }
         return lookups;
     };
-    static const std::vector<CustomLookup> id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis),
-                                           mp4 = build(TagFamily::Mp4), other = build(TagFamily::Other);
+    static const CustomLookups id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis),
+                               mp4 = build(TagFamily::Mp4), other = build(TagFamily::Other);
     switch (family) {
     case TagFamily::Id3:
         return id3;
@@ -159,20 +186,33 @@ const std::vector<CustomLookup> &custom_lookups(TagFamily family)
     }
 }
 
+// Each custom tag takes the first value of its best-ranked name that holds text. One pass over the
+// file's few properties replaces a look-up per name of every custom tag.
 void read_custom_fields(const NameView &view, Track &track)
 {
     if (!view.properties || view.properties->isEmpty())
         return;
-    for (const CustomLookup &lookup : custom_lookups(view.family)) {
-        for (const TagLib::String &property : lookup.properties) {
-            const auto it = view.properties->find(property);
-            if (it == view.properties->end() || it->second.isEmpty())
-                continue;
-            if (QString value = from_taglib(it->second.front()); !value.isEmpty()) {
-                track.custom_tags.set(lookup.tag_key, std::move(value));
-                break;
-            }
+    const CustomLookups &lookups = custom_lookups(view.family);
+    struct Best
+    {
+        int rank = std::numeric_limits<int>::max();
+        const TagLib::String *value = nullptr;
+    };
+    QVarLengthArray<Best, 128> best(qsizetype(lookups.tag_keys.size()));
+    for (const auto &[property, values] : *view.properties) {
+        if (values.isEmpty() || values.front().isEmpty())
+            continue;
+        const auto uses = lookups.by_property.find(std::wstring_view(property.toCWString(), property.size()));
+        if (uses == lookups.by_property.end())
+            continue;
+        for (const CustomLookups::Use &use : uses->second) {
+            if (use.rank < best[use.tag].rank)
+                best[use.tag] = {use.rank, &values.front()};
         }
+    }
+    for (qsizetype tag = 0; tag < best.size(); ++tag) {
+        if (best[tag].value)
+            track.custom_tags.set(lookups.tag_keys[std::size_t(tag)], from_taglib(*best[tag].value));
     }
 }
 
@@ -264,7 +304,7 @@ QString _first(const NameView &view, const QString &name, const QString &fallbac
     }
     if (!key)
         return fallback;
-    const auto it = view.properties->find(*key);
+    const auto it = find_upper_key(*view.properties, *key);
     if (it == view.properties->end() || it->second.isEmpty())
         return fallback;
     return from_taglib(it->second.front());
@@ -338,7 +378,7 @@ Track from_path(const QString &path)
 
 Track from_resolved_path(const QString &resolved)
 {
-    const QString name = QFileInfo(resolved).fileName();
+    const QString name = file_name_of_resolved(resolved);
     const QString extension = file_extension(name).toLower();
     Track track(resolved, name);
     track.title = file_stem(name);

@@ -30,8 +30,12 @@ QString extension_for_message(const QString &extension)
     return extension.isEmpty() ? tr("unknown format", "不明な形式") : extension;
 }
 
-[[noreturn]] void throw_unrecognised()
+// A file TagLib cannot open: a missing or unreadable file reports the system's own error, any
+// other is not a format TagLib knows.
+[[noreturn]] void throw_unrecognised(const QString &path)
 {
+    if (!QFileInfo::exists(path))
+        ensure_writable(path);
     throw TagError(tr("Tags cannot be read from or written to this file format.",
                       "このファイル形式のタグを読み書きできません。"));
 }
@@ -55,7 +59,7 @@ void save_mp3(const QString &path, const Track &track)
 {
     TagLib::MPEG::File file(NativeFileName(path), false);
     if (!file.isValid())
-        throw_unrecognised();
+        throw_unrecognised(path);
     TagLib::ID3v2::Tag &tag = *file.ID3v2Tag(true);
     _set_id3_frames(tag, track);
     try {
@@ -73,7 +77,7 @@ void save_wav(const QString &path, const Track &track)
 {
     TagLib::RIFF::WAV::File file(NativeFileName(path), false);
     if (!file.isValid())
-        throw_unrecognised();
+        throw_unrecognised(path);
     save_id3(*file.ID3v2Tag(), track);
     check_saved(file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone), path);
 }
@@ -82,7 +86,7 @@ void save_aiff(const QString &path, const Track &track)
 {
     TagLib::RIFF::AIFF::File file(NativeFileName(path), false);
     if (!file.isValid())
-        throw_unrecognised();
+        throw_unrecognised(path);
     save_id3(*file.tag(), track);
     check_saved(file.save(), path);
 }
@@ -91,7 +95,7 @@ void save_by_content(const QString &path, const QString &extension, const Track 
 {
     TagLib::FileRef ref(NativeFileName(path), false);
     if (ref.isNull())
-        throw_unrecognised();
+        throw_unrecognised(path);
     TagLib::File *file = ref.file();
     const PlainTag plain = plain_tag(file, extension, true);
     if (plain.family == TagFamily::Vorbis) {
@@ -122,6 +126,10 @@ bool same_path_ignoring_case(const QString &a, const QString &b)
 
 void rename_track_file(Track &track, RenameFunction rename)
 {
+    // Most saves keep the name: a requested name that is exactly the current one renames nothing.
+    const QString unchanged = track.path.mid(track.path.lastIndexOf(u'/') + 1);
+    if (!unchanged.isEmpty() && last_path_component(track.filename).trimmed() == unchanged)
+        return;
     if (!rename)
         rename = rename_file;
     const QFileInfo current(track.path);
@@ -174,10 +182,8 @@ QString save_track_tags(Track &track)
         return track.path;
 
     const QString extension = file_extension(QFileInfo(track.path).fileName()).toLower();
-    // A missing file reports the system's own error; a file that cannot be written is caught when
-    // TagLib's save fails (check_saved asks the system why).
-    if (!QFileInfo::exists(track.path))
-        ensure_writable(track.path);
+    // A missing file reports the system's own error when TagLib cannot open it; a file that cannot
+    // be written is caught when TagLib's save fails (check_saved asks the system why).
     if (extension == u".mp3")
         save_mp3(track.path, track);
     else if (extension == u".wav")

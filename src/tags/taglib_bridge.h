@@ -24,7 +24,8 @@ inline TagLib::String to_taglib(const QString &text)
 
 inline QString from_taglib(const TagLib::String &text)
 {
-    return QString::fromStdString(text.to8Bit(true));
+    // TagLib keeps its text as wide characters: convert them in place, without a UTF-8 copy.
+    return QString::fromWCharArray(text.toCWString(), qsizetype(text.size()));
 }
 
 inline QByteArray from_taglib(const TagLib::ByteVector &bytes)

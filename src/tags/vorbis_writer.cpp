@@ -52,7 +52,8 @@ void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &
     }();
     const TagLib::Ogg::FieldListMap &existing = comment.fieldListMap();
     for (const auto &[key, field] : fields) {
-        const QString value = track.tag_value(key).toString();
+        const QVariant *stored = track.custom_tags.find(key); // never a core field here
+        const QString value = stored ? stored->toString() : QString();
         if (value.isEmpty()) {
             if (existing.contains(field))
                 comment.removeFields(field);

@@ -123,4 +123,33 @@ TEST(CueSheetTest, AddingPathsExpandsSheetsAndSkipsTheirImages)
     EXPECT_EQ(cancelled.tracks.size(), 4u); // the sheet's tracks and the one file read
 }
 
+TEST(CueSheetTest, ListingIsOrderedBeforeReadingAndCancellingKeepsTheSheets)
+{
+    FixtureCopies files;
+    files.copy(u"formats/Album.flac"_s, u"drop/Album.flac"_s);
+    files.copy(u"formats/album_utf8bom.cue"_s, u"drop/album.cue"_s);
+    files.copy(u"media/plain.mp3"_s, u"drop/1 intro.mp3"_s);
+    files.copy(u"media/plain.mp3"_s, u"drop/Zed.mp3"_s);
+    const QString drop = files.path(u"drop"_s);
+
+    const MusicListing listing = list_music_paths({drop});
+    QStringList order;
+    for (const MusicEntry &entry : listing.entries)
+        order << (entry.track ? entry.track->title : QFileInfo(entry.audio_path).fileName());
+    EXPECT_EQ(order, (QStringList{u"1 intro.mp3"_s, u"一曲目"_s, u"二曲目"_s, u"Track 03"_s, u"Zed.mp3"_s}));
+    EXPECT_EQ(listing.audio_file_count, 2);
+
+    // Stopping at the first file still keeps the sheet's tracks that come after it.
+    QStringList asked;
+    const MusicExpansion cancelled = expand_music_paths({drop}, {}, [&](qsizetype index, qsizetype count, const QString &path) {
+        asked << u"%1/%2 %3"_s.arg(index).arg(count).arg(QFileInfo(path).fileName());
+        return false;
+    });
+    EXPECT_EQ(asked, QStringList{u"0/2 1 intro.mp3"_s});
+    EXPECT_TRUE(cancelled.cancelled);
+    ASSERT_EQ(cancelled.tracks.size(), 3u);
+    EXPECT_EQ(cancelled.tracks.back().title, u"Track 03");
+    EXPECT_EQ(cancelled.identities.size(), 3);
+}
+
 } // namespace

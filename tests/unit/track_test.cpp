@@ -1,3 +1,4 @@
+#include "core/json_line.h"
 #include "core/track.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace vellora;
@@ -193,6 +195,38 @@ TEST(TrackTest, SupportedExtensions)
     EXPECT_FALSE(has_supported_extension(u"c.cue"_s));
     EXPECT_FALSE(has_supported_extension(u".flac"_s));
     EXPECT_FALSE(has_supported_extension(u"noext"_s));
+    EXPECT_FALSE(has_supported_extension(u"/x/.flac"_s));       // a dot that starts the name
+    EXPECT_FALSE(has_supported_extension(u"/x.flac/readme"_s)); // a dot in a folder name
+    EXPECT_FALSE(has_supported_extension(u"/x/a.mp3.bak"_s));
+    EXPECT_TRUE(has_supported_extension(u"/x/..a.FlAc"_s));
+    EXPECT_FALSE(has_supported_extension(u"/x/a.mp3\u00e9"_s));
+}
+
+// The streamed JSON of a record must be the very text of the tree's dump, whatever the fields hold.
+TEST(TrackTest, StreamedJsonMatchesTheTreeDump)
+{
+    Track odd = cue_track();
+    odd.title = u"quote \" back \\ slash / tab\t nl\n cr\r bs\b ff\f"_s;
+    odd.artist = QString(u"ctl \u0001\u001f del \u007f"_s) + QChar(u'\0') + u"end"_s;
+    odd.album = u"日本語 ünïcode 🎵"_s;
+    odd.genre = QString(u"lone "_s) + QChar(0xD800) + u" low "_s + QChar(0xDC00) + u"|"_s + QChar(0xDBFF);
+    odd.custom_tags.set(u"rating wmp"_s, u" 3 "_s);
+    odd.custom_tags.set(u"key \"q\""_s, u"x\ny"_s);
+    odd.cue_tags.set(u"REM \u00e9"_s, u"\\"_s);
+    odd.duration_ms = -5;
+    odd.bitrate_bps = std::numeric_limits<qint64>::max();
+
+    Track rating_text = Track(u"/m/a.flac"_s, u"a.flac"_s);
+    rating_text.custom_tags.set(u"rating wmp"_s, u"many"_s);
+
+    for (const Track &track : {Track(), Track(u"/m/a.mp3"_s, u"a.mp3"_s), cue_track(), odd, rating_text}) {
+        Json tree = track.to_dict();
+        tree["identity"] = track.playlist_identity().toStdString();
+        std::string streamed;
+        append_track_json(streamed, track, {{"identity", track.playlist_identity()}});
+        EXPECT_EQ(streamed, tree.dump(-1, ' ', false, Json::error_handler_t::replace)) << streamed;
+        EXPECT_EQ(Json::parse(streamed), tree);
+    }
 }
 
 } // namespace
