@@ -5,17 +5,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$1/bin"
+# Every command runs on one processor: on a machine whose processors differ in speed or load from
+# moment to moment, a command that lands on the other one would time the processor, not the code.
+pin="taskset -c $(( $(nproc) - 1 ))"
 # On a memory file system when there is one: the disk's write-back would time the machine, not the code.
 work=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 wall_ms() { # COMMAND...: wall milliseconds of one run
-    local start=$(date +%s%N); "$@" > /dev/null; local end=$(date +%s%N)
+    local start=$(date +%s%N); $pin "$@" > /dev/null; local end=$(date +%s%N)
     echo $(( (end - start) / 1000000 ))
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 # Runs A and B in turn (A B A B ...), 11 pairs after a warm-up, so a drift in the machine's speed
 # touches both; prints "A-median B-median median-of-the-pair-ratios-B/A".
 paired_ms() { # "COMMAND A" "COMMAND B"
-    $1 > /dev/null; $2 > /dev/null
+    $pin $1 > /dev/null; $pin $2 > /dev/null
     local a b
     for _ in $(seq 11); do
         a=$(wall_ms $1); b=$(wall_ms $2)
@@ -47,9 +50,9 @@ done
 echo "== 1002 saves: save_track_tags vs bare TagLib"
 # Both commands print the milliseconds of their save loop alone; they run in turn, 11 pairs after
 # a warm-up, and the ratio is the median of the pair ratios (ours / bare).
-"$bin/vellora_bench_save" "$work/save-ours" > /dev/null; "$bin/bare_taglib" save "$work/save-bare" > /dev/null
+$pin "$bin/vellora_bench_save" "$work/save-ours" > /dev/null; $pin "$bin/bare_taglib" save "$work/save-bare" > /dev/null
 for _ in $(seq 11); do
-    echo "$("$bin/vellora_bench_save" "$work/save-ours") $("$bin/bare_taglib" save "$work/save-bare")"
+    echo "$($pin "$bin/vellora_bench_save" "$work/save-ours") $($pin "$bin/bare_taglib" save "$work/save-bare")"
 done > "$work/pairs"
 ours=$(cut -d' ' -f1 "$work/pairs" | median); bare=$(cut -d' ' -f2 "$work/pairs" | median)
 ratio=$(awk '{printf "%.3f\n", $1 / $2}' "$work/pairs" | median)

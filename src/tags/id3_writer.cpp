@@ -20,8 +20,25 @@ QString pair_text(const QString &number, const QString &total)
     return t.isEmpty() ? n : n + u'/' + t;
 }
 
+// The only frame with this ID, if there is exactly one.
+TagLib::ID3v2::Frame *single_frame(TagLib::ID3v2::Tag &tag, const TagLib::ByteVector &id)
+{
+    const auto &frames = tag.frameListMap();
+    const auto found = frames.find(id);
+    return found != frames.end() && found->second.size() == 1 ? found->second.front() : nullptr;
+}
+
 void replace_text_frame(TagLib::ID3v2::Tag &tag, const char *id, const QString &value)
 {
+    // A frame that already holds the value stays where it is (most fields of most saves are
+    // unchanged); only its encoding is set, so that it is written as UTF-16 like a new one.
+    if (!value.isEmpty()) {
+        if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(single_frame(tag, id));
+            text && text->fieldList() == TagLib::StringList(to_taglib(value))) {
+            text->setTextEncoding(TagLib::String::UTF8);
+            return;
+        }
+    }
     tag.removeFrames(id);
     if (value.isEmpty())
         return;
@@ -46,8 +63,15 @@ void _set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track)
     replace_text_frame(tag, "TPOS", pair_text(track.disc_number, track.disc_total));
     replace_text_frame(tag, "TRCK", pair_text(track.track_number, track.track_total));
 
+    const QString lyrics = lyrics_text(track);
+    if (auto *existing = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(single_frame(tag, "USLT"));
+        existing && !lyrics.isEmpty() && existing->language() == "und" && existing->description().isEmpty()
+        && from_taglib(existing->text()) == lyrics) {
+        existing->setTextEncoding(TagLib::String::UTF8);
+        return;
+    }
     tag.removeFrames("USLT");
-    if (const QString lyrics = lyrics_text(track); !lyrics.isEmpty()) {
+    if (!lyrics.isEmpty()) {
         auto *frame = new TagLib::ID3v2::UnsynchronizedLyricsFrame(TagLib::String::UTF8);
         frame->setLanguage("und");
         frame->setDescription(TagLib::String());
@@ -58,26 +82,44 @@ void _set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track)
 
 void write_id3_app_tags(TagLib::ID3v2::Tag &tag, const Track &track)
 {
+    // Our frames are replaced unless one already holds the value; other programs' frames stay.
     // Copies of the frame lists: removing a frame changes the tag's own lists.
+    const TagLib::String payload_text = to_taglib(_custom_tag_payload(track));
+    bool payload_kept = false;
     const TagLib::ID3v2::FrameList user_frames = tag.frameList("TXXX");
     for (TagLib::ID3v2::Frame *frame : user_frames) {
         auto *user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
-        if (user && from_taglib(user->description()) == APP_TAG_DESCRIPTION)
+        if (!user || from_taglib(user->description()) != APP_TAG_DESCRIPTION)
+            continue;
+        const TagLib::StringList fields = user->fieldList(); // the description, then the text
+        if (!payload_kept && fields.size() == 2 && fields[1] == payload_text) {
+            user->setTextEncoding(TagLib::String::UTF8);
+            payload_kept = true;
+        } else {
             tag.removeFrame(frame);
+        }
     }
-    auto *payload = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
-    payload->setDescription(to_taglib(APP_TAG_DESCRIPTION));
-    payload->setText(to_taglib(_custom_tag_payload(track)));
-    tag.addFrame(payload);
+    if (!payload_kept) {
+        auto *payload = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+        payload->setDescription(to_taglib(APP_TAG_DESCRIPTION));
+        payload->setText(payload_text);
+        tag.addFrame(payload);
+    }
 
+    const int stars = track.tag_value(RATING_WMP_KEY).toInt();
+    const bool rated = stars >= 1 && stars <= 5;
+    bool rating_kept = false;
     const TagLib::ID3v2::FrameList ratings = tag.frameList("POPM");
     for (TagLib::ID3v2::Frame *frame : ratings) {
         auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame);
-        if (popm && from_taglib(popm->email()) == WMP_RATING_OWNER)
+        if (!popm || from_taglib(popm->email()) != WMP_RATING_OWNER)
+            continue;
+        if (rated && !rating_kept && popm->rating() == wmp_rating_byte(stars) && popm->counter() == 0)
+            rating_kept = true;
+        else
             tag.removeFrame(frame);
     }
-    const int stars = track.tag_value(RATING_WMP_KEY).toInt();
-    if (stars >= 1 && stars <= 5) {
+    if (rated && !rating_kept) {
         auto *popm = new TagLib::ID3v2::PopularimeterFrame();
         popm->setEmail(to_taglib(WMP_RATING_OWNER));
         popm->setRating(wmp_rating_byte(stars));

@@ -30,20 +30,32 @@ int mp4_number(const QString &text)
     return int(value);
 }
 
-void set_text_atom(TagLib::MP4::Tag &tag, const char *atom, const QString &value)
+// Items already holding the value are left alone (the tag is written in key order, so the bytes are
+// the same either way).
+void set_text_atom(TagLib::MP4::Tag &tag, const TagLib::String &atom, const QString &value)
 {
-    if (value.isEmpty())
+    if (value.isEmpty()) {
         tag.removeItem(atom);
-    else
-        tag.setItem(atom, TagLib::MP4::Item(TagLib::StringList(to_taglib(value))));
+        return;
+    }
+    const TagLib::StringList wanted(to_taglib(value));
+    if (tag.contains(atom) && tag.item(atom).toStringList() == wanted)
+        return;
+    tag.setItem(atom, TagLib::MP4::Item(wanted));
 }
 
-void set_pair_atom(TagLib::MP4::Tag &tag, const char *atom, int number, int total)
+void set_pair_atom(TagLib::MP4::Tag &tag, const TagLib::String &atom, int number, int total)
 {
-    if (number == 0 && total == 0)
+    if (number == 0 && total == 0) {
         tag.removeItem(atom);
-    else
-        tag.setItem(atom, TagLib::MP4::Item(number, total));
+        return;
+    }
+    if (tag.contains(atom)) {
+        const TagLib::MP4::Item::IntPair pair = tag.item(atom).toIntPair();
+        if (pair.first == number && pair.second == total)
+            return;
+    }
+    tag.setItem(atom, TagLib::MP4::Item(number, total));
 }
 
 } // namespace
@@ -67,9 +79,16 @@ void write_mp4_core(TagLib::MP4::Tag &tag, const Track &track, const Mp4Numbers 
 
 void write_mp4_app_tags(TagLib::MP4::Tag &tag, const Track &track)
 {
-    TagLib::MP4::Item item(TagLib::StringList(to_taglib(_custom_tag_payload(track))));
+    static const TagLib::String payload_key = to_taglib(APP_MP4_KEY);
+    const TagLib::StringList payload(to_taglib(_custom_tag_payload(track)));
+    if (tag.contains(payload_key)) {
+        const TagLib::MP4::Item existing = tag.item(payload_key);
+        if (existing.atomDataType() == TagLib::MP4::TypeUTF8 && existing.toStringList() == payload)
+            return;
+    }
+    TagLib::MP4::Item item(payload);
     item.setAtomDataType(TagLib::MP4::TypeUTF8);
-    tag.setItem(to_taglib(APP_MP4_KEY), item);
+    tag.setItem(payload_key, item);
 }
 
 } // namespace vellora

@@ -11,6 +11,7 @@
 #include <taglib/urllinkframe.h>
 
 #include <memory>
+#include <vector>
 
 namespace vellora {
 
@@ -38,6 +39,18 @@ void use_utf8(TagLib::ID3v2::Frame *frame)
         user_url->setTextEncoding(TagLib::String::UTF8);
 }
 
+// Whether a frame of the field's ID and description already holds exactly this one value.
+bool holds_only(TagLib::ID3v2::Frame *frame, const TagLib::String &value)
+{
+    if (auto *user_text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame))
+        return user_text->fieldList() == TagLib::StringList(user_text->description()).append(value);
+    if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame))
+        return text->fieldList() == TagLib::StringList(value);
+    if (auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame))
+        return comment->text() == value;
+    return false;
+}
+
 // What TagLib's translation of a property key gives in ID3v2: the frame ID and, for comments,
 // user texts and user links, the description.
 struct Id3Target
@@ -62,19 +75,22 @@ void set_id3_field(TagLib::ID3v2::Tag &tag, const TagLib::String &property, cons
 {
     const auto &frames = tag.frameListMap();
     const auto found = frames.find(target.id);
-    TagLib::ID3v2::FrameList matching;
+    if (found == frames.end() && value.isEmpty())
+        return; // the common case: nothing to write and nothing to remove
+    std::vector<TagLib::ID3v2::Frame *> matching;
     if (found != frames.end()) {
         for (TagLib::ID3v2::Frame *frame : found->second) {
             if (frame_description(frame) == target.description)
-                matching.append(frame);
+                matching.push_back(frame);
         }
     }
-    if (value.isEmpty() && matching.isEmpty())
+    if (value.isEmpty() && matching.empty())
         return;
     const TagLib::String wanted = to_taglib(value);
-    auto *text = matching.size() == 1 ? dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(matching.front()) : nullptr;
-    if (text && !value.isEmpty() && text->fieldList() == TagLib::StringList(wanted))
+    if (matching.size() == 1 && !value.isEmpty() && holds_only(matching.front(), wanted)) {
+        use_utf8(matching.front()); // written as UTF-16 like every frame we write
         return;
+    }
     for (TagLib::ID3v2::Frame *frame : matching)
         tag.removeFrame(frame);
     if (!value.isEmpty()) {

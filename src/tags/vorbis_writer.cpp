@@ -12,30 +12,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A non-empty value replaces every value of the field (names compare case-insensitively); an
-// empty value removes the field.
-void set_field(TagLib::Ogg::XiphComment &comment, const QString &name, const QString &value)
+// A non-empty value replaces every value of the field; an empty value removes the field. A field
+// that already holds exactly the value is left alone (the comment is written in field-name order,
+// so the bytes are the same either way). `key` is the upper-case field name, as the map keeps it.
+void set_field(TagLib::Ogg::XiphComment &comment, const TagLib::String &key, const TagLib::String &value)
 {
-    const TagLib::String key = to_taglib(name.toUpper());
-    if (value.isEmpty())
-        comment.removeFields(key);
-    else
-        comment.addField(key, to_taglib(value), true);
+    const TagLib::Ogg::FieldListMap &fields = comment.fieldListMap();
+    const auto existing = fields.find(key);
+    if (value.isEmpty()) {
+        if (existing != fields.end())
+            comment.removeFields(key);
+        return;
+    }
+    if (existing != fields.end() && existing->second.size() == 1 && existing->second.front() == value)
+        return;
+    comment.addField(key, value, true);
+}
+
+void set_field(TagLib::Ogg::XiphComment &comment, const TagLib::String &key, const QString &value)
+{
+    set_field(comment, key, value.isEmpty() ? TagLib::String() : to_taglib(value));
 }
 
 } // namespace
 
 void write_vorbis_core(TagLib::Ogg::XiphComment &comment, const Track &track)
 {
-    set_field(comment, u"title"_s, track.title);
-    set_field(comment, u"artist"_s, track.artist);
-    set_field(comment, u"album"_s, track.album);
-    set_field(comment, u"genre"_s, track.genre);
-    set_field(comment, u"discnumber"_s, track.disc_number);
-    set_field(comment, u"disctotal"_s, track.disc_total);
-    set_field(comment, u"tracknumber"_s, track.track_number);
-    set_field(comment, u"tracktotal"_s, track.track_total);
-    set_field(comment, u"unsyncedlyrics"_s, lyrics_text(track));
+    set_field(comment, "TITLE", track.title);
+    set_field(comment, "ARTIST", track.artist);
+    set_field(comment, "ALBUM", track.album);
+    set_field(comment, "GENRE", track.genre);
+    set_field(comment, "DISCNUMBER", track.disc_number);
+    set_field(comment, "DISCTOTAL", track.disc_total);
+    set_field(comment, "TRACKNUMBER", track.track_number);
+    set_field(comment, "TRACKTOTAL", track.track_total);
+    set_field(comment, "UNSYNCEDLYRICS", lyrics_text(track));
 }
 
 void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &track)
@@ -50,24 +61,19 @@ void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &
         }
         return list;
     }();
-    const TagLib::Ogg::FieldListMap &existing = comment.fieldListMap();
     for (const auto &[key, field] : fields) {
         const QVariant *stored = track.custom_tags.find(key); // never a core field here
-        const QString value = stored ? stored->toString() : QString();
-        if (value.isEmpty()) {
-            if (existing.contains(field))
-                comment.removeFields(field);
-        } else {
-            comment.addField(field, to_taglib(value), true);
-        }
+        set_field(comment, field, stored ? stored->toString() : QString());
     }
 }
 
 void write_vorbis_app_tags(TagLib::Ogg::XiphComment &comment, const Track &track)
 {
-    comment.addField(to_taglib(APP_VORBIS_KEY), to_taglib(_custom_tag_payload(track)), true);
-    comment.addField(to_taglib(VORBIS_RATING_KEY.toUpper()),
-                     TagLib::String::number(track.tag_value(RATING_WMP_KEY).toInt()), true);
+    static const TagLib::String payload_key = to_taglib(APP_VORBIS_KEY);
+    static const TagLib::String rating_key = to_taglib(VORBIS_RATING_KEY.toUpper());
+    // Both are always written, the rating as "0" when there is none.
+    set_field(comment, payload_key, to_taglib(_custom_tag_payload(track)));
+    set_field(comment, rating_key, TagLib::String::number(track.tag_value(RATING_WMP_KEY).toInt()));
 }
 
 } // namespace vellora

@@ -9,7 +9,9 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/commentsframe.h>
 #include <taglib/popularimeterframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
 using namespace vellora;
@@ -101,6 +103,42 @@ TEST(TagWriteTest, Mp3BecomesId3v23AndKeepsOtherFrames)
     TagLib::MPEG::File again(path.toUtf8().constData());
     ASSERT_EQ(again.ID3v2Tag()->frameList("POPM").size(), 1u);
     EXPECT_EQ(from_path(path).tag_value(RATING_WMP_KEY), QVariant(0));
+}
+
+// Saving values a file already holds keeps those frames where they are, yet writes them as UTF-16
+// like new ones; a second identical save changes no byte.
+TEST(TagWriteTest, UnchangedId3FramesStayInPlaceAsUtf16)
+{
+    FixtureCopies files;
+    const QString path = files.copy(u"media/id3v24.mp3"_s);
+    {
+        TagLib::MPEG::File file(path.toUtf8().constData());
+        auto *title = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(file.ID3v2Tag()->frameList("TIT2").front());
+        title->setTextEncoding(TagLib::String::Latin1);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3));
+    }
+    const auto first_frame = [&] {
+        TagLib::MPEG::File file(path.toUtf8().constData());
+        return file.ID3v2Tag()->frameList().front()->frameID();
+    };
+    ASSERT_EQ(first_frame(), "TIT2");
+    Track track = from_path(path);
+    save_track_tags(track);
+    EXPECT_EQ(first_frame(), "TIT2"); // not removed and added again at the end
+
+    TagLib::MPEG::File file(path.toUtf8().constData());
+    // (TCON is left out: for ID3v2.3 TagLib rebuilds the genre frame itself, in Latin-1 when it fits.)
+    for (const char *id : {"TIT2", "TPE1", "TALB", "TPOS", "TRCK", "USLT", "COMM"}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(file.ID3v2Tag()->frameList(id).size(), 1u);
+        // The encoding byte opens each text, comment and lyrics frame: 1 is UTF-16 with a mark.
+        EXPECT_EQ(file.ID3v2Tag()->frameList(id).front()->render()[10], char(1));
+    }
+    EXPECT_EQ(dynamic_cast<TagLib::ID3v2::CommentsFrame *>(file.ID3v2Tag()->frameList("COMM").front())->language(), "eng");
+
+    const QByteArray saved = read_bytes(path);
+    save_track_tags(track);
+    EXPECT_EQ(read_bytes(path), saved);
 }
 
 TEST(TagWriteTest, VorbisFieldsAreWrittenOnceAndRatingZeroStays)
