@@ -1,5 +1,6 @@
 #include "core/json_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vellora {
@@ -99,7 +100,18 @@ void append_json_string(std::string &out, QStringView text)
     out += '"';
     const char16_t *unit = text.utf16();
     const char16_t *const end = unit + text.size();
+    const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; };
     while (unit != end) {
+        // Runs of plain ASCII, most of any path or tag, are copied in one go.
+        if (plain(*unit)) {
+            const char16_t *const run = unit;
+            while (unit != end && plain(*unit))
+                ++unit;
+            const std::size_t at = out.size();
+            out.resize(at + std::size_t(unit - run));
+            std::transform(run, unit, out.begin() + std::ptrdiff_t(at), [](char16_t c) { return char(c); });
+            continue;
+        }
         char32_t code_point = *unit++;
         if (QChar::isHighSurrogate(code_point) && unit != end && QChar::isLowSurrogate(*unit))
             code_point = QChar::surrogateToUcs4(char16_t(code_point), *unit++);

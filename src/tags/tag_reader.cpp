@@ -111,19 +111,89 @@ void estimate_bitrate(Track &track, const QString &extension)
     }
 }
 
+// A table built once per tag family (the first time a family is asked for).
+template <typename Build>
+const auto &per_family(TagFamily family, const Build &build)
+{
+    static const auto id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis), mp4 = build(TagFamily::Mp4),
+                      other = build(TagFamily::Other);
+    switch (family) {
+    case TagFamily::Id3:
+        return id3;
+    case TagFamily::Vorbis:
+        return vorbis;
+    case TagFamily::Mp4:
+        return mp4;
+    default:
+        return other;
+    }
+}
+
+// The property key of a field name in one family's name view: Vorbis field names are the names
+// themselves in upper case; the other families go through the standard property keys.
+std::optional<TagLib::String> name_view_key(const QString &name, TagFamily family)
+{
+    if (family == TagFamily::Vorbis)
+        return to_taglib(name.toUpper());
+    return mapped_property_key(name, family);
+}
+
+using PropertyKey = std::optional<TagLib::String>;
+
+QString first_value(const NameView &view, const PropertyKey &key, const QString &fallback = {})
+{
+    if (!view.properties || !key)
+        return fallback;
+    const auto it = find_upper_key(*view.properties, *key);
+    if (it == view.properties->end() || it->second.isEmpty())
+        return fallback;
+    return from_taglib(it->second.front());
+}
+
+// The name view's value, else the text of the ID3 frame, else the fallback.
+QString value_or_frame(const NameView &view, const PropertyKey &key, const char *frame_id, const QString &fallback = {})
+{
+    if (QString value = first_value(view, key); !value.isEmpty())
+        return value;
+    if (view.frames) {
+        const auto &frames = view.frames->frameListMap();
+        if (const auto it = frames.find(frame_id); it != frames.end() && !it->second.isEmpty()) {
+            QString text;
+            if (auto *frame = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(it->second.front()))
+                text = first_text_of(frame->fieldList());
+            else
+                text = from_taglib(it->second.front()->toString());
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return fallback;
+}
+
 void read_core_fields(const NameView &view, Track &track)
 {
-    track.title = _tag_value(view, u"title"_s, "TIT2", track.title);
-    track.artist = _tag_value(view, u"artist"_s, "TPE1");
-    track.album = _tag_value(view, u"album"_s, "TALB");
-    track.genre = _tag_value(view, u"genre"_s, "TCON");
+    struct CoreKeys
+    {
+        PropertyKey title, artist, album, genre, disc, disc_total, total_discs, track, track_total, total_tracks;
+    };
+    const CoreKeys &keys = per_family(view.family, [](TagFamily f) {
+        return CoreKeys{name_view_key(u"title"_s, f),      name_view_key(u"artist"_s, f),
+                        name_view_key(u"album"_s, f),      name_view_key(u"genre"_s, f),
+                        name_view_key(u"discnumber"_s, f), name_view_key(u"disctotal"_s, f),
+                        name_view_key(u"totaldiscs"_s, f), name_view_key(u"tracknumber"_s, f),
+                        name_view_key(u"tracktotal"_s, f), name_view_key(u"totaltracks"_s, f)};
+    });
+    track.title = value_or_frame(view, keys.title, "TIT2", track.title);
+    track.artist = value_or_frame(view, keys.artist, "TPE1");
+    track.album = value_or_frame(view, keys.album, "TALB");
+    track.genre = value_or_frame(view, keys.genre, "TCON");
 
-    std::tie(track.disc_number, track.disc_total) = _split_pair(_tag_value(view, u"discnumber"_s, "TPOS"));
+    std::tie(track.disc_number, track.disc_total) = _split_pair(value_or_frame(view, keys.disc, "TPOS"));
     if (track.disc_total.isEmpty())
-        track.disc_total = _first(view, u"disctotal"_s, _first(view, u"totaldiscs"_s));
-    std::tie(track.track_number, track.track_total) = _split_pair(_tag_value(view, u"tracknumber"_s, "TRCK"));
+        track.disc_total = first_value(view, keys.disc_total, first_value(view, keys.total_discs));
+    std::tie(track.track_number, track.track_total) = _split_pair(value_or_frame(view, keys.track, "TRCK"));
     if (track.track_total.isEmpty())
-        track.track_total = _first(view, u"tracktotal"_s, _first(view, u"totaltracks"_s));
+        track.track_total = first_value(view, keys.track_total, first_value(view, keys.total_tracks));
 }
 
 // Where each custom tag is looked up in one family's name view: for every property key, the custom
@@ -159,12 +229,7 @@ const CustomLookups &custom_lookups(TagFamily family)
             const int tag = int(lookups.tag_keys.size());
             int rank = 0;
             for (const QString &name : std::as_const(names)) {
-                std::optional<TagLib::String> property;
-                if (f == TagFamily::Vorbis)
-                    property = to_taglib(name.toUpper());
-                else
-                    property = mapped_property_key(name, f);
-                if (property)
+                if (const PropertyKey property = name_view_key(name, f))
                     lookups.by_property[property->toWString()].push_back({tag, rank++});
             }
             if (rank > 0)
@@ -172,18 +237,7 @@ const CustomLookups &custom_lookups(TagFamily family)
         }
         return lookups;
     };
-    static const CustomLookups id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis),
-                               mp4 = build(TagFamily::Mp4), other = build(TagFamily::Other);
-    switch (family) {
-    case TagFamily::Id3:
-        return id3;
-    case TagFamily::Vorbis:
-        return vorbis;
-    case TagFamily::Mp4:
-        return mp4;
-    default:
-        return other;
-    }
+    return per_family(family, build);
 }
 
 // Each custom tag takes the first value of its best-ranked name that holds text. One pass over the
@@ -289,44 +343,12 @@ void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
 
 QString _first(const NameView &view, const QString &name, const QString &fallback)
 {
-    if (!view.properties)
-        return fallback;
-    std::optional<TagLib::String> key;
-    if (view.family == TagFamily::Vorbis) {
-        // Vorbis field names are the names themselves, compared in upper case.
-        static QHash<QString, TagLib::String> upper;
-        auto it = upper.constFind(name);
-        if (it == upper.constEnd())
-            it = upper.insert(name, to_taglib(name.toUpper()));
-        key = *it;
-    } else {
-        key = mapped_property_key(name, view.family);
-    }
-    if (!key)
-        return fallback;
-    const auto it = find_upper_key(*view.properties, *key);
-    if (it == view.properties->end() || it->second.isEmpty())
-        return fallback;
-    return from_taglib(it->second.front());
+    return first_value(view, name_view_key(name, view.family), fallback);
 }
 
 QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback)
 {
-    if (QString value = _first(view, name); !value.isEmpty())
-        return value;
-    if (view.frames) {
-        const auto &frames = view.frames->frameListMap();
-        if (const auto it = frames.find(frame_id); it != frames.end() && !it->second.isEmpty()) {
-            QString text;
-            if (auto *frame = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(it->second.front()))
-                text = first_text_of(frame->fieldList());
-            else
-                text = from_taglib(it->second.front()->toString());
-            if (!text.isEmpty())
-                return text;
-        }
-    }
-    return fallback;
+    return value_or_frame(view, name_view_key(name, view.family), frame_id, fallback);
 }
 
 std::pair<QString, QString> _split_pair(const QString &text)
