@@ -6,6 +6,11 @@
 
 #include <taglib/xiphcomment.h>
 
+#include <QHash>
+
+#include <unordered_map>
+#include <vector>
+
 namespace vellora {
 
 using namespace Qt::StringLiterals;
@@ -51,19 +56,45 @@ void write_vorbis_core(TagLib::Ogg::XiphComment &comment, const Track &track)
 
 void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &track)
 {
-    // Tag key and Vorbis field name (upper case) of every custom tag, built once.
-    static const std::vector<std::pair<QString, TagLib::String>> fields = [] {
-        std::vector<std::pair<QString, TagLib::String>> list;
+    // The Vorbis field (upper case) of every custom tag and the other way round, built once; no two
+    // tags share a field. Only the track's own tags and the file's own fields are visited: most of
+    // the schema's tags are in neither.
+    struct Fields
+    {
+        QHash<QString, TagLib::String> by_key;
+        std::unordered_map<std::wstring, QString> by_field;
+    };
+    static const Fields fields = [] {
+        Fields built;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
-            if (!is_core_tag_key(key) && key != RATING_WMP_KEY)
-                list.emplace_back(key, to_taglib(easy_field_name(key).toUpper()));
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY)
+                continue;
+            const TagLib::String field = to_taglib(easy_field_name(key).toUpper());
+            built.by_key.insert(key, field);
+            built.by_field.emplace(field.toWString(), key);
         }
-        return list;
+        return built;
     }();
-    for (const auto &[key, field] : fields) {
-        const QVariant *stored = track.custom_tags.find(key); // never a core field here
-        set_field(comment, field, stored ? stored->toString() : QString());
+    const auto value_of = [&](const QString &key) {
+        const QVariant *stored = track.custom_tags.find(key);
+        return stored ? stored->toString() : QString();
+    };
+    // Fields whose tag is now empty go; a copy of the names, since removing changes the map.
+    std::vector<TagLib::String> emptied;
+    for (const auto &[field, values] : comment.fieldListMap()) {
+        const auto key = fields.by_field.find(field.toWString());
+        if (key != fields.by_field.end() && value_of(key->second).isEmpty())
+            emptied.push_back(field);
+    }
+    for (const TagLib::String &field : emptied)
+        comment.removeFields(field);
+    for (const auto &[key, stored] : track.custom_tags) {
+        const auto field = fields.by_key.constFind(key);
+        if (field == fields.by_key.constEnd())
+            continue;
+        if (const QString value = stored.toString(); !value.isEmpty())
+            set_field(comment, *field, value);
     }
 }
 

@@ -163,6 +163,14 @@ TEST(TagWriteTest, VorbisFieldsAreWrittenOnceAndRatingZeroStays)
     EXPECT_EQ(file.pictureList().size(), 1u);
     EXPECT_EQ(fields["TRACKNUMBER"].front(), "07"); // number and total as separate fields
     EXPECT_EQ(fields["TRACKTOTAL"].front(), "12");
+
+    // Emptying a custom tag removes its field and leaves the others.
+    track.set_tag_value(u"comment"_s, QString());
+    track.set_tag_value(u"mood"_s, u"calm"_s);
+    save_track_tags(track);
+    TagLib::FLAC::File emptied(path.toUtf8().constData());
+    EXPECT_FALSE(emptied.xiphComment()->fieldListMap().contains("COMMENT"));
+    EXPECT_EQ(emptied.xiphComment()->fieldListMap()["MOOD"], TagLib::StringList("calm"));
 }
 
 TEST(TagWriteTest, Mp4NumbersAndRefusedValues)
