@@ -153,10 +153,7 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
         }
         return list;
     };
-    static const std::vector<Field> id3_fields = build(TagFamily::Id3);
-    static const std::vector<Field> mp4_fields = build(TagFamily::Mp4);
-    static const std::vector<Field> other_fields = build(TagFamily::Other);
-    const auto &fields = family == TagFamily::Id3 ? id3_fields : family == TagFamily::Mp4 ? mp4_fields : other_fields;
+    const std::vector<Field> &fields = per_family(family, build);
     for (const Field &field : fields) {
         const QVariant *stored = track.custom_tags.find(field.key);
         const QString value = stored ? stored->toString() : QString();

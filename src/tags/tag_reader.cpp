@@ -111,24 +111,6 @@ void estimate_bitrate(Track &track, const QString &extension)
     }
 }
 
-// A table built once per tag family (the first time a family is asked for).
-template <typename Build>
-const auto &per_family(TagFamily family, const Build &build)
-{
-    static const auto id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis), mp4 = build(TagFamily::Mp4),
-                      other = build(TagFamily::Other);
-    switch (family) {
-    case TagFamily::Id3:
-        return id3;
-    case TagFamily::Vorbis:
-        return vorbis;
-    case TagFamily::Mp4:
-        return mp4;
-    default:
-        return other;
-    }
-}
-
 // The property key of a field name in one family's name view: Vorbis field names are the names
 // themselves in upper case; the other families go through the standard property keys.
 std::optional<TagLib::String> name_view_key(const QString &name, TagFamily family)

@@ -127,7 +127,7 @@ bool same_path_ignoring_case(const QString &a, const QString &b)
 void rename_track_file(Track &track, RenameFunction rename)
 {
     // Most saves keep the name: a requested name that is exactly the current one renames nothing.
-    const QString unchanged = track.path.mid(track.path.lastIndexOf(u'/') + 1);
+    const QString unchanged = file_name_of_resolved(track.path);
     if (!unchanged.isEmpty() && last_path_component(track.filename).trimmed() == unchanged)
         return;
     if (!rename)
