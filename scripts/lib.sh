@@ -27,6 +27,8 @@ ensure_packages() {
 configure_and_build() {
     local build_dir=$1 target=$2
     shift 2
+    # A compiler cache, when one is installed, makes rebuilds in other checkouts cheap.
+    command -v ccache >/dev/null 2>&1 && set -- "$@" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
     local options="$*" stamp="$build_dir/.vellora-configure-options"
     if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
         cmake -S "$VELLORA_ROOT" -B "$build_dir" -G Ninja "$@"

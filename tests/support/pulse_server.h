@@ -1,0 +1,93 @@
+#pragma once
+// Real sound for tests: a private PulseAudio daemon with one null sink, a recorder of that sink's
+// monitor, and the few measurements a test needs to tell what was heard (a tone's level, silent
+// spans, the first sound).
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vellora::test {
+
+// A PulseAudio daemon of this test process only: its own runtime folder, its own socket, one null
+// sink named "vnull" made the default. It runs as a child process and is stopped by its pid when
+// the object goes away (and by the kernel if the test process dies first).
+class PulseServer
+{
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer &) = delete;
+    PulseServer &operator=(const PulseServer &) = delete;
+
+    // False when the daemon could not be started; reason() then says why.
+    bool available() const { return available_; }
+    const QString &reason() const { return reason_; }
+
+    QString sink() const { return QStringLiteral("vnull"); }
+    QString monitor() const { return sink() + QStringLiteral(".monitor"); }
+    // "unix:<socket>", the address clients are given through PULSE_SERVER.
+    QString server() const;
+    qint64 pid() const;
+
+    // Points every PulseAudio client of this process at the daemon (GStreamer's pulsesink, ALSA's
+    // "pulse" device, the recorder): sets PULSE_SERVER and PULSE_SINK.
+    void use_in_this_process() const;
+
+private:
+    QTemporaryDir runtime_;
+    QProcess daemon_;
+    bool available_ = false;
+    QString reason_;
+};
+
+// Records the null sink's monitor as 44.1 kHz stereo 16-bit samples while it runs.
+class MonitorRecorder
+{
+public:
+    static constexpr int RATE = 44100;
+
+    explicit MonitorRecorder(const PulseServer &server);
+    ~MonitorRecorder();
+
+    bool start();
+    // Stops recording and returns what was heard, mixed to mono in -1..1.
+    std::vector<float> stop();
+    // What was heard so far, without stopping.
+    std::vector<float> snapshot();
+
+private:
+    std::vector<float> to_mono() const;
+
+    const PulseServer &server_;
+    QProcess recorder_;
+    QByteArray bytes_;
+};
+
+// Amplitude (0..1 for a full-scale sine) of the component at `frequency` in `samples[begin, end)`,
+// by a Goertzel filter.
+double tone_amplitude(const std::vector<float> &samples, int rate, double frequency, std::size_t begin = 0,
+                      std::size_t end = SIZE_MAX);
+
+// Root mean square of `samples[begin, end)`.
+double rms(const std::vector<float> &samples, std::size_t begin = 0, std::size_t end = SIZE_MAX);
+
+// Index of the first sample whose magnitude exceeds `threshold`, or samples.size().
+std::size_t first_sound(const std::vector<float> &samples, float threshold = 0.01f);
+
+struct Span
+{
+    std::size_t begin = 0, end = 0;
+    std::size_t length() const { return end - begin; }
+};
+
+// Runs of at least `min_length` samples whose magnitude stays at or below `threshold`, inside the
+// part between the first and the last sound (leading and trailing silence are not gaps).
+std::vector<Span> silent_gaps(const std::vector<float> &samples, float threshold = 0.01f,
+                              std::size_t min_length = 8);
+
+} // namespace vellora::test
