@@ -163,6 +163,40 @@ Json variant_to_json(const QVariant &value)
     return value.toString().toStdString();
 }
 
+namespace {
+void append_settings_json(std::string &out, const Json &value)
+{
+    if (value.is_array()) {
+        out += '[';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin())
+                out += ", ";
+            append_settings_json(out, *it);
+        }
+        out += ']';
+    } else if (value.is_object()) {
+        out += '{';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin())
+                out += ", ";
+            out += Json(it.key()).dump();
+            out += ": ";
+            append_settings_json(out, it.value());
+        }
+        out += '}';
+    } else {
+        out += value.dump();
+    }
+}
+} // namespace
+
+QString settings_json_text(const Json &value)
+{
+    std::string out;
+    append_settings_json(out, value);
+    return QString::fromStdString(out);
+}
+
 Json decode_json_setting(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {

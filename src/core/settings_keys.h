@@ -66,6 +66,9 @@ QString normalize_choice(const QVariant &value, const QStringList &choices);
 // failure gives null), any other value is converted as it is.
 Json decode_json_setting(const QVariant &value);
 Json variant_to_json(const QVariant &value);
+// JSON text as the settings store it: one line, ", " between elements, ": " after member names,
+// characters outside ASCII unescaped.
+QString settings_json_text(const Json &value);
 
 // Typed, normalised reads of the settings store. Absent keys give the table's default.
 class SettingsReader

@@ -1,5 +1,12 @@
 #include "ui/dialogs.h"
 
+#include "ui/auto_number_dialog.h"
+#include "ui/bulk_edit_dialog.h"
+#include "ui/genre_settings_dialog.h"
+#include "ui/tag_column_settings_dialog.h"
+#include "ui/title_suffix_dialog.h"
+#include "ui/title_suffix_settings_dialog.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -54,6 +61,59 @@ void Dialogs::warn(QWidget *parent, const QString &title, const QString &text)
 void Dialogs::critical(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox::critical(parent, title, text);
+}
+
+std::optional<BulkEditResult> Dialogs::ask_bulk_edit(QWidget *parent, const BulkEditRequest &request,
+                                                     const std::function<int()> &select_all)
+{
+    BulkEditDialog dialog(request, *this, parent);
+    QObject::connect(&dialog, &BulkEditDialog::selectAllRequested, &dialog,
+                     [&] { dialog.set_selected_count(select_all()); });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return BulkEditResult{dialog.metadata_values(), dialog.artwork_requested(), dialog.artwork_path()};
+}
+
+std::optional<AutoNumberResult> Dialogs::ask_auto_number(QWidget *parent)
+{
+    AutoNumberDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return AutoNumberResult{dialog.disc_number(), dialog.first_track_number()};
+}
+
+std::optional<TitleSuffixResult> Dialogs::ask_title_suffix(QWidget *parent, int track_count,
+                                                           const QStringList &suffixes, bool insert_space)
+{
+    TitleSuffixDialog dialog(track_count, suffixes, insert_space, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TitleSuffixResult{dialog.selected_suffix(), dialog.inserts_space()};
+}
+
+std::optional<QStringList> Dialogs::ask_title_suffixes(QWidget *parent, const QStringList &suffixes)
+{
+    TitleSuffixSettingsDialog dialog(suffixes, *this, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.suffixes();
+}
+
+std::optional<QStringList> Dialogs::ask_genre_suggestions(QWidget *parent, const QStringList &genres)
+{
+    GenreSettingsDialog dialog(genres, *this, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.genres();
+}
+
+std::optional<TagColumnSettingsResult>
+Dialogs::ask_tag_columns(QWidget *parent, const std::vector<TagColumn> &columns, const QStringList &bulk_keys)
+{
+    TagColumnSettingsDialog dialog(columns, *this, parent, bulk_keys);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TagColumnSettingsResult{dialog.columns(), dialog.bulk_tag_keys()};
 }
 
 } // namespace vellora

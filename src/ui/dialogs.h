@@ -1,14 +1,57 @@
 #pragma once
 
+#include "core/tag_schema.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
 namespace vellora {
+
+// What the bulk-edit dialog is opened with.
+struct BulkEditRequest
+{
+    std::vector<TagColumn> columns;
+    QStringList bulk_keys;
+    QStringList genre_suggestions;
+    int selected_count = 0;
+    int total_count = 0;
+};
+
+// The accepted bulk edit: the checked fields with their values, in the dialog's order, and the
+// artwork choice.
+struct BulkEditResult
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    bool artwork_requested = false;
+    QString artwork_path;
+};
+
+struct AutoNumberResult
+{
+    int disc_number = 1;
+    int first_track_number = 1;
+};
+
+struct TitleSuffixResult
+{
+    QString suffix;
+    bool insert_space = false;
+};
+
+struct TagColumnSettingsResult
+{
+    std::vector<TagColumn> columns;
+    QStringList bulk_keys;
+};
 
 // The questions and notices the window puts to the user. The default asks with Qt's standard
 // dialogs; tests install a scripted one to drive the real window without blocking.
@@ -29,6 +72,19 @@ public:
     virtual void inform(QWidget *parent, const QString &title, const QString &text);
     virtual void warn(QWidget *parent, const QString &title, const QString &text);
     virtual void critical(QWidget *parent, const QString &title, const QString &text);
+
+    // The tag-workflow dialogs; nothing when cancelled. The dialogs ask their own follow-up
+    // questions (prompts, warnings, file choices) through this object.
+    // `select_all` selects every track in the window and returns the new selected count.
+    virtual std::optional<BulkEditResult> ask_bulk_edit(QWidget *parent, const BulkEditRequest &request,
+                                                        const std::function<int()> &select_all);
+    virtual std::optional<AutoNumberResult> ask_auto_number(QWidget *parent);
+    virtual std::optional<TitleSuffixResult> ask_title_suffix(QWidget *parent, int track_count,
+                                                              const QStringList &suffixes, bool insert_space);
+    virtual std::optional<QStringList> ask_title_suffixes(QWidget *parent, const QStringList &suffixes);
+    virtual std::optional<QStringList> ask_genre_suggestions(QWidget *parent, const QStringList &genres);
+    virtual std::optional<TagColumnSettingsResult>
+    ask_tag_columns(QWidget *parent, const std::vector<TagColumn> &columns, const QStringList &bulk_keys);
 };
 
 } // namespace vellora

@@ -90,7 +90,7 @@ void MainWindow::_restore_state()
     title_suffixes_ = stored.title_suffixes();
     title_suffix_insert_space_ = stored.title_suffix_insert_space();
     genre_suggestions_ = stored.genre_suggestions();
-    table_->set_genre_suggestions(genre_suggestions_);
+    _apply_genre_suggestions();
     tag_columns_ = stored.tag_columns();
     bulk_tag_keys_ = stored.bulk_tag_keys(tag_columns_);
     model_->set_tag_columns(tag_columns_);

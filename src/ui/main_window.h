@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace vellora {
 
+class ArtworkDropLabel;
 class BackgroundCanvas;
 class ColumnReorderHeader;
 class Dialogs;
@@ -65,6 +66,7 @@ public:
     PlaylistModel &model() const { return *model_; }
     SpreadsheetTableView &table() const { return *table_; }
     PlaylistListWidget &playlist_list() const { return *playlist_list_; }
+    ArtworkDropLabel &artwork_label() const { return *artwork_label_; }
     const QString &language() const { return language_; }
     const QString &theme() const { return theme_; }
     const QString &visualizer_mode() const { return visualizer_mode_; }
@@ -127,6 +129,26 @@ public:
     QString _filename_pattern() const;
     void _filename_pattern_selected(QAction *action);
 
+    // Artwork (main_window_artwork.cpp)
+    void set_selected_artwork();
+    void _artwork_dropped(const QString &path);
+    // Embeds the image into the rows' files at once; returns the number of files written.
+    int _apply_artwork_to_rows(const QString &image_path, const QList<int> &rows);
+    void remove_selected_artwork();
+    QList<int> _artwork_target_rows() const { return _selected_or_current_rows(); }
+
+    // Bulk edit, numbering, title suffixes, the two lists and the tag columns (main_window_tags.cpp)
+    void open_bulk_edit_dialog();
+    int select_all_tracks();
+    int _apply_bulk_edit_values(const QList<int> &rows, const std::vector<std::pair<QString, QVariant>> &values,
+                                bool artwork_requested, const QString &artwork_path);
+    void auto_number_tracks();
+    void append_title_suffix();
+    void configure_title_suffixes();
+    void configure_genre_suggestions();
+    void _apply_genre_suggestions();
+    void configure_tag_columns();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -149,6 +171,9 @@ private:
     void _table_double_clicked(const QModelIndex &index);
     void _take_missing_checkpoints();
     void _refresh_undo_action_text();
+    void _connect_tag_workflow();
+    void _show_header_menu(const QPoint &position);
+    void _show_current_track_if_among(const QList<int> &rows);
 
     // Playlist helpers (main_window_playlists.cpp)
     std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title);
@@ -226,8 +251,9 @@ private:
     ColumnReorderHeader *header_ = nullptr;
     QLabel *table_hint_ = nullptr;
     VerticalScrollArea *now_playing_scroll_ = nullptr;
-    QLabel *now_playing_heading_ = nullptr, *artwork_label_ = nullptr, *track_title_label_ = nullptr,
-           *artist_label_ = nullptr, *album_label_ = nullptr;
+    QLabel *now_playing_heading_ = nullptr, *track_title_label_ = nullptr, *artist_label_ = nullptr,
+           *album_label_ = nullptr;
+    ArtworkDropLabel *artwork_label_ = nullptr;
     QPushButton *remove_artwork_button_ = nullptr;
     MarqueeLabel *quality_badge_ = nullptr;
     QGroupBox *options_group_ = nullptr;

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
+#include "ui/artwork_drop_label.h"
 #include "ui/column_reorder_header.h"
 #include "ui/dialogs.h"
 #include "ui/file_lock.h"
@@ -114,6 +115,7 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
     const bool was_editing = edit_mode_;
     edit_mode_ = enabled;
     table_->set_editing_enabled(enabled);
+    artwork_label_->set_editing_enabled(enabled);
     header_->setSectionsClickable(!enabled);
     header_->set_sections_movable(!enabled);
     transport_->setEnabled(!enabled);

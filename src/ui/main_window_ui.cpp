@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
+#include "ui/artwork_drop_label.h"
 #include "ui/background_canvas.h"
 #include "ui/column_reorder_header.h"
 #include "ui/main_window.h"
@@ -303,10 +304,7 @@ QWidget *MainWindow::_create_now_playing_panel()
     now_playing_heading_ = new QLabel();
     now_playing_heading_->setObjectName(u"mutedLabel"_s);
     layout->addWidget(now_playing_heading_);
-    // Where the artwork view goes; it shows and takes pictures once artwork handling is in place.
-    artwork_label_ = new QLabel();
-    artwork_label_->setObjectName(u"artworkDropLabel"_s);
-    artwork_label_->setAlignment(Qt::AlignCenter);
+    artwork_label_ = new ArtworkDropLabel();
     artwork_label_->setMinimumSize(210, 210);
     artwork_label_->setMaximumHeight(310);
     layout->addWidget(artwork_label_);
@@ -573,6 +571,7 @@ void MainWindow::retranslate_ui(bool announce)
     seek_slider_->setToolTip(vellora::tr("Click the seek bar to play from that position.", "シークバーをクリックすると、その位置へ移動します。"));
     volume_label_->setText(vellora::tr("Volume", "音量"));
 
+    artwork_label_->retranslate();
     model_->retranslate();
     _refresh_undo_action_text();
     _sync_edit_mode_controls(edit_mode_);
@@ -631,6 +630,7 @@ void MainWindow::_connect_signals()
     connect(model_, &PlaylistModel::playlistUndoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
     connect(seek_slider_, &QSlider::sliderMoved, this,
             [this](int value) { elapsed_label_->setText(format_duration(value)); });
+    _connect_tag_workflow();
 }
 
 } // namespace vellora

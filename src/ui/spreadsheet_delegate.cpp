@@ -4,11 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStringListModel>
-#include <QTimer>
 
 namespace vellora {
 
@@ -18,24 +16,6 @@ QString column_key_of(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const PlaylistModel *>(index.model());
     return model ? model->column_key(index.column()) : QString();
-}
-
-void GenreCompletionLineEdit::show_all_completions()
-{
-    QCompleter *completer = this->completer();
-    if (!completer)
-        return;
-    completer->setCompletionPrefix(QString());
-    if (completer->completionCount() > 0) {
-        completer->setCurrentRow(0);
-        completer->complete();
-    }
-}
-
-void GenreCompletionLineEdit::mousePressEvent(QMouseEvent *event)
-{
-    QLineEdit::mousePressEvent(event);
-    QTimer::singleShot(0, this, &GenreCompletionLineEdit::show_all_completions);
 }
 
 SpreadsheetDelegate::SpreadsheetDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -89,19 +69,12 @@ QWidget *SpreadsheetDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     if (key == u"genre") {
         auto *line = new GenreCompletionLineEdit(parent);
         line->setFrame(false);
-        auto *completer = new QCompleter(genre_suggestions_, line);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setFilterMode(Qt::MatchStartsWith);
-        completer->setCompletionMode(QCompleter::PopupCompletion);
-        completer->setWrapAround(false);
-        line->setCompleter(completer);
-        const auto choose = [this, line](const QString &text) {
-            line->setText(text);
+        line->set_suggestions(genre_suggestions_);
+        connect(line, &GenreCompletionLineEdit::completionChosen, line, [this, line] {
             auto *self = const_cast<SpreadsheetDelegate *>(this);
             Q_EMIT self->commitData(line);
             Q_EMIT self->closeEditor(line, QAbstractItemDelegate::NoHint);
-        };
-        connect(completer, qOverload<const QString &>(&QCompleter::activated), line, choose);
+        });
         editor = line;
     } else {
         editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -122,20 +95,10 @@ bool SpreadsheetDelegate::eventFilter(QObject *object, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    QCompleter *completer = editor->completer();
-
-    if (enter && !ctrl && completer && completer->popup() && completer->popup()->isVisible()) {
-        QModelIndex current = completer->popup()->currentIndex();
-        if (!current.isValid() && completer->completionCount() > 0) {
-            completer->setCurrentRow(0);
-            current = completer->popup()->model()->index(0, 0);
-        }
-        if (current.isValid())
-            editor->setText(current.data().toString());
-        completer->popup()->hide();
-        Q_EMIT commitData(editor);
-        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return true;
+    // Enter with the completion popup open takes a suggestion; choosing it commits and closes.
+    if (auto *genre = qobject_cast<GenreCompletionLineEdit *>(editor); enter && !ctrl && genre) {
+        if (genre->accept_completion())
+            return true;
     }
     if (key->matches(QKeySequence::Undo)) {
         Q_EMIT commitData(editor);

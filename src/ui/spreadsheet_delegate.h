@@ -1,24 +1,10 @@
 #pragma once
 
-#include <QLineEdit>
+#include "ui/genre_completion_line_edit.h"
+
 #include <QStyledItemDelegate>
 
-class QCompleter;
-
 namespace vellora {
-
-// The genre cell editor: a click shows the whole suggestion list.
-class GenreCompletionLineEdit : public QLineEdit
-{
-    Q_OBJECT
-
-public:
-    using QLineEdit::QLineEdit;
-    void show_all_completions();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-};
 
 // Paints star ratings and lyrics links, makes the cell editors (genre completion in the genre
 // column, none for ratings and lyrics) and handles the editor's fill, undo and completion keys.

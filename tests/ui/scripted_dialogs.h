@@ -5,6 +5,9 @@
 
 #include <QQueue>
 
+#include <tuple>
+#include <vector>
+
 namespace vellora::test {
 
 class ScriptedDialogs : public Dialogs
@@ -14,6 +17,20 @@ public:
     QQueue<QStringList> open_files;
     QQueue<bool> answers;
     QStringList notices; // "title: text" of every box shown
+
+    // The tag-workflow dialogs: answers in order (nothing left means Cancel) and what each was
+    // opened with.
+    QQueue<std::optional<BulkEditResult>> bulk_edits;
+    bool press_select_all = false; // press "Select All Tracks" before answering
+    std::vector<BulkEditRequest> bulk_edit_requests;
+    std::vector<int> select_all_counts;
+    QQueue<std::optional<AutoNumberResult>> auto_numbers;
+    QQueue<std::optional<TitleSuffixResult>> title_suffixes;
+    std::vector<std::tuple<int, QStringList, bool>> title_suffix_requests;
+    QQueue<std::optional<QStringList>> lists; // title-suffix and genre list dialogs
+    std::vector<QStringList> list_requests;
+    QQueue<std::optional<TagColumnSettingsResult>> tag_column_answers;
+    std::vector<std::pair<std::vector<TagColumn>, QStringList>> tag_column_requests;
 
     std::optional<QString> ask_text(QWidget *, const QString &, const QString &, const QString &) override
     {
@@ -39,6 +56,41 @@ public:
     void inform(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
     void warn(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
     void critical(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
+
+    std::optional<BulkEditResult> ask_bulk_edit(QWidget *, const BulkEditRequest &request,
+                                                const std::function<int()> &select_all) override
+    {
+        bulk_edit_requests.push_back(request);
+        if (press_select_all)
+            select_all_counts.push_back(select_all());
+        return bulk_edits.isEmpty() ? std::nullopt : bulk_edits.dequeue();
+    }
+    std::optional<AutoNumberResult> ask_auto_number(QWidget *) override
+    {
+        return auto_numbers.isEmpty() ? std::nullopt : auto_numbers.dequeue();
+    }
+    std::optional<TitleSuffixResult> ask_title_suffix(QWidget *, int count, const QStringList &suffixes,
+                                                      bool insert_space) override
+    {
+        title_suffix_requests.emplace_back(count, suffixes, insert_space);
+        return title_suffixes.isEmpty() ? std::nullopt : title_suffixes.dequeue();
+    }
+    std::optional<QStringList> ask_title_suffixes(QWidget *, const QStringList &suffixes) override
+    {
+        list_requests.push_back(suffixes);
+        return lists.isEmpty() ? std::nullopt : lists.dequeue();
+    }
+    std::optional<QStringList> ask_genre_suggestions(QWidget *, const QStringList &genres) override
+    {
+        list_requests.push_back(genres);
+        return lists.isEmpty() ? std::nullopt : lists.dequeue();
+    }
+    std::optional<TagColumnSettingsResult> ask_tag_columns(QWidget *, const std::vector<TagColumn> &columns,
+                                                           const QStringList &bulk_keys) override
+    {
+        tag_column_requests.emplace_back(columns, bulk_keys);
+        return tag_column_answers.isEmpty() ? std::nullopt : tag_column_answers.dequeue();
+    }
 };
 
 } // namespace vellora::test
