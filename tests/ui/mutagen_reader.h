@@ -13,7 +13,8 @@ namespace vellora::test {
 
 // {"pictures": [{"type", "mime", "desc", "sha256"}...], "tags": {name: text}}. ID3 text frames are
 // named by frame ID (TXXX by its description), POPM by "POPM" with its rating byte; Vorbis
-// comments by their upper-case names; MP4 covers have type -1 and the atom's image format.
+// comments by their upper-case names, each with the list of its values; MP4 covers have type -1
+// and the atom's image format.
 inline QJsonObject read_with_mutagen(const QString &path)
 {
     static const char *script = R"(
@@ -25,8 +26,8 @@ sha = lambda data: hashlib.sha256(bytes(data)).hexdigest()
 out = {"pictures": [], "tags": {}}
 if isinstance(f, FLAC):
     out["pictures"] = [{"type": p.type, "mime": p.mime, "desc": p.desc, "sha256": sha(p.data)} for p in f.pictures]
-    for key, value in (f.tags or {}).items():
-        out["tags"][key.upper()] = value
+    for key, value in (f.tags or []):
+        out["tags"].setdefault(key.upper(), []).append(value)
 elif isinstance(f, MP4):
     for cover in (f.tags or {}).get("covr", []):
         mime = "image/png" if cover.imageformat == MP4Cover.FORMAT_PNG else "image/jpeg"
