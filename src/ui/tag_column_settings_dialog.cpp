@@ -150,7 +150,10 @@ TagColumnSettingsDialog::TagColumnSettingsDialog(const std::vector<TagColumn> &c
     connect(w_.available, &QListWidget::currentRowChanged, this, &TagColumnSettingsDialog::update_controls);
     connect(w_.configured, &QListWidget::currentRowChanged, this,
             &TagColumnSettingsDialog::current_configured_changed);
-    connect(w_.configured->model(), &QAbstractItemModel::rowsMoved, this, [this] { rebuild_bulk_list(); });
+    connect(w_.configured->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+        rebuild_bulk_list();
+        update_controls();
+    });
     connect(w_.japanese_name, &QLineEdit::textEdited, this, &TagColumnSettingsDialog::japanese_name_edited);
     connect(w_.restore, &QPushButton::clicked, this, &TagColumnSettingsDialog::restore_defaults);
     connect(w_.save, &QPushButton::clicked, this, &TagColumnSettingsDialog::try_accept);

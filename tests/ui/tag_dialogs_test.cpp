@@ -406,6 +406,8 @@ TEST(TagColumnSettingsDialogTest, ChoosesOrdersAndRenamesColumns)
     w.configured->model()->moveRow(QModelIndex(), 0, QModelIndex(), 4);
     EXPECT_EQ(item_keys(w.bulk), (QStringList{u"year"_s, u"artist"_s, u"album"_s, u"title"_s}));
     EXPECT_EQ(ticked(w.bulk), (QStringList{u"album"_s, u"title"_s}));
+    EXPECT_EQ(w.configured->currentRow(), 0); // year, now first
+    EXPECT_FALSE(w.move_up->isEnabled());
 
     make_current(w.configured, u"album"_s);
     w.remove->click();
