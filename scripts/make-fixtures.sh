@@ -23,6 +23,11 @@ ff "${tone[@]}" -ac 1 -c:a aac -b:a 32k plain.m4a
 ff "${tone[@]}" -ac 1 -c:a alac alac.m4a
 ff "${tone[@]}" -ac 1 -c:a wmav2 -b:a 32k plain.wma
 ff "${tone[@]}" -ac 1 -c:a aac -b:a 32k -f adts raw.aac
+# Sample formats of the exclusive engine's probe: 24-bit, 32-bit and float PCM.
+ff "${tone[@]}" -ac 1 -c:a pcm_s24le pcm24.wav
+ff "${tone[@]}" -ac 1 -c:a pcm_s32le pcm32.wav
+ff "${tone[@]}" -ac 1 -c:a pcm_f32le float.wav
+ff "${tone[@]}" -ac 1 -c:a flac -sample_fmt s32 pcm24.flac
 
 /usr/bin/python3 - <<'PY'
 from mutagen.id3 import ID3, TIT2, TPE1, TALB, TCON, TRCK, TPOS, APIC, POPM, TXXX, USLT, COMM
@@ -138,3 +143,21 @@ open("曲リスト_cp932.m3u", "wb").write("#EXTM3U\n#EXTINF:-1,曲\n夜明け.f
 PY
 cp Album.flac 夜明け.flac
 ls -la "$formats"
+
+# Tones for playback tests: each file its own frequency, so a recording of the sink tells which
+# one played. A disc image of three segments (440, 880 and 1320 Hz, 1.6 s each) with its sheet,
+# and two files cut from one continuous 1000 Hz tone at a sample boundary (a gapless pair).
+playback="$root/tests/fixtures/playback"
+mkdir -p "$playback"
+cd "$playback"
+ff -f lavfi -i "sine=frequency=440:duration=7:sample_rate=8000" -ac 1 -c:a flac long_440.flac
+ff -f lavfi -i "sine=frequency=660:duration=1.2:sample_rate=8000" -ac 1 -c:a flac tone_660.flac
+ff -f lavfi -i "sine=frequency=990:duration=1.2:sample_rate=8000" -ac 1 -c:a flac tone_990.flac
+ff -f lavfi -i "sine=frequency=440:duration=1.6:sample_rate=8000" \
+   -f lavfi -i "sine=frequency=880:duration=1.6:sample_rate=8000" \
+   -f lavfi -i "sine=frequency=1320:duration=1.6:sample_rate=8000" \
+   -filter_complex "[0][1][2]concat=n=3:v=0:a=1" -ac 1 -c:a flac disc.flac
+printf 'TITLE "Tone Disc"\r\nPERFORMER "Tone Maker"\r\nFILE "disc.flac" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE "Low"\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE "Middle"\r\n    INDEX 01 00:01:45\r\n  TRACK 03 AUDIO\r\n    TITLE "High"\r\n    INDEX 01 00:03:15\r\n' > disc.cue
+ff -f lavfi -i "sine=frequency=1000:duration=3:sample_rate=22050" -ac 1 -af "atrim=end_sample=26460" -c:a flac gapless_1.flac
+ff -f lavfi -i "sine=frequency=1000:duration=2.4:sample_rate=22050" -ac 1 -af "atrim=start_sample=26460,asetpts=PTS-STARTPTS" -c:a flac gapless_2.flac
+ls -la "$playback"

@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     vellora::install_application_style_sheet(app, QStringLiteral("dark"));
     QApplication::setWindowIcon(vellora::application_icon());
 
-    vellora::MainWindow window;
+    // The window shows at once; a large active playlist then loads behind a progress dialog.
+    vellora::MainWindow window(nullptr, nullptr, vellora::MainWindow::StartupLoad::WhenEventLoopRuns);
     window.show();
     return app.exec();
 }

@@ -69,14 +69,17 @@ int run_m3u(const QStringList &args)
         for (const Track &track : expansion.tracks)
             tracks.push_back(&track);
         QSaveFile file(args[1]);
-        const QByteArray bytes = encode_m3u(m3u_content(tracks), args[1]);
+        QStringList unlisted;
+        const QByteArray bytes = encode_m3u(m3u_content(tracks, &unlisted), args[1]);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             print_error(file.errorString());
             return 1;
         }
-        for (const QString &error : expansion.sheet_errors)
+        for (const QString &error : expansion.sheet_errors + expansion.unreadable)
             print_error(error);
-        return expansion.sheet_errors.isEmpty() ? 0 : 1;
+        for (const QString &path : std::as_const(unlisted))
+            print_error(m3u_unlisted_line(path));
+        return expansion.sheet_errors.isEmpty() && expansion.unreadable.isEmpty() && unlisted.isEmpty() ? 0 : 1;
     }
     throw UsageError("m3u import FILE | m3u export OUT PATH...");
 }

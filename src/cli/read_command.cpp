@@ -34,7 +34,9 @@ int run_read(const QStringList &args)
     flush();
     for (const QString &error : std::as_const(listing.sheet_errors))
         print_error(error);
-    return listing.sheet_errors.isEmpty() ? 0 : 1;
+    for (const QString &error : std::as_const(listing.unreadable))
+        print_error(error);
+    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() ? 0 : 1;
 }
 
 } // namespace vellora::cli

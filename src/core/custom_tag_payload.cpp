@@ -1,6 +1,7 @@
 #include "core/custom_tag_payload.h"
 
 #include "core/tag_schema.h"
+#include "json/bounded_json.h"
 
 #include <array>
 #include <cstdlib>
@@ -31,13 +32,14 @@ CustomTags _decode_custom_tag_payload(const QByteArray &utf8)
     CustomTags tags;
     // Invalid UTF-8 sequences become U+FFFD before parsing.
     const QString text = QString::fromUtf8(utf8);
-    const Json payload = Json::parse(text.toStdString(), nullptr, false);
+    const Json payload = parse_bounded_json<Json>(text.toStdString());
     if (payload.is_discarded() || !payload.is_object())
         return tags;
     for (const auto &[name, value] : payload.items()) {
-        const QString key = case_fold(to_qstring(name));
-        if (!is_tag_key(key) || is_core_tag_key(key))
+        const QString *schema_key = schema_tag_key(case_fold(to_qstring(name)));
+        if (!schema_key || is_core_tag_key(*schema_key))
             continue;
+        const QString &key = *schema_key;
         if (key == RATING_WMP_KEY) {
             const qint64 stars = value.is_boolean() ? 0 : json_to_integer(value).value_or(0);
             tags.set(key, int(std::clamp<qint64>(stars, 0, 5)));

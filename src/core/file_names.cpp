@@ -1,5 +1,6 @@
 #include "core/file_names.h"
 
+#include "core/file_ops.h"
 #include "core/i18n.h"
 #include "core/text_codecs.h"
 
@@ -87,10 +88,55 @@ QString pad_two(const QString &digits)
 
 } // namespace
 
-QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept)
+namespace {
+
+QString undecodable_name_reason()
+{
+    return tr("The file name is not valid in the system's encoding (UTF-8), so the file cannot be opened.",
+              "ファイル名がシステムの文字コード（UTF-8）として正しくないため、ファイルを開けません。");
+}
+
+// Why a file that discovery met cannot be read, or nothing. `missing_is_fine` keeps a named path
+// that simply does not exist (its record then shows the path alone, as before).
+std::optional<QString> unreadable_reason(const QString &path, bool missing_is_fine)
+{
+    const std::error_code error = access_error(path);
+    if (error == std::errc::no_such_file_or_directory) {
+        if (path.contains(QChar::ReplacementCharacter))
+            return undecodable_name_reason();
+        if (missing_is_fine)
+            return std::nullopt;
+    }
+    if (error)
+        return QString::fromLocal8Bit(error.message().c_str());
+    if (!is_regular_file(path))
+        return tr("This is not a regular file.", "通常のファイルではありません。");
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept,
+                           QStringList *problems, QStringList *folded_paths)
 {
     QStringList found;
     QSet<QString> seen;
+    QSet<QString> reported; // a path both named and found below a named folder is reported once
+    const auto report = [&](const QString &path, const QString &reason) {
+        const QString line = last_path_component(path) + u": "_s + reason;
+        if (problems && !reported.contains(line)) {
+            reported.insert(line);
+            *problems << line;
+        }
+    };
+    const auto report_undecodable = [&](const QString &folder) {
+        if (!problems)
+            return;
+        for (const UndecodableEntry &entry : undecodable_names(folder)) {
+            if (entry.is_folder || accept(entry.name))
+                report(entry.name, undecodable_name_reason());
+        }
+    };
     const auto consider = [&](const QString &candidate) {
         if (!accept(candidate))
             return;
@@ -100,26 +146,57 @@ QStringList discover_files(const QStringList &paths, const std::function<bool(co
             return;
         seen.insert(folded);
         found << resolved;
+        if (folded_paths)
+            *folded_paths << folded;
     };
     for (const QString &path : paths) {
         if (!QFileInfo(path).isDir()) {
-            consider(path);
+            if (!accept(path))
+                continue;
+            if (const std::optional<QString> reason = unreadable_reason(path, true);
+                reason && !QFileInfo(path).isDir())
+                report(path, *reason);
+            else
+                consider(path);
             continue;
         }
         // Below a resolved folder (links to folders are not followed) every file's path is already
-        // resolved, unless the file itself is a link: only those need resolving again.
-        QDirIterator it(resolved_path(path), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+        // resolved, unless the file itself is a link: only those need resolving again. Folders and
+        // entries that are not regular files are listed too, so that a folder that cannot be
+        // entered, a FIFO or device named like audio, a dangling link or a name that cannot be
+        // opened is reported rather than passed over.
+        // Names the listing passes over (not valid in the system's encoding) are looked for apart.
+        const QString root = resolved_path(path);
+        report_undecodable(root);
+        QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
+            if (it.fileInfo().isDir()) {
+                if (!it.fileInfo().isSymLink()) {
+                    if (const std::error_code error = access_error(file))
+                        report(file, QString::fromLocal8Bit(error.message().c_str()));
+                    else
+                        report_undecodable(file);
+                }
+                continue;
+            }
             if (!accept(file))
                 continue;
+            if (!it.fileInfo().isFile()) {
+                report(file,
+                       unreadable_reason(file, false)
+                           .value_or(tr("This is not a regular file.", "通常のファイルではありません。")));
+                continue;
+            }
             const QString resolved = it.fileInfo().isSymLink() ? resolved_path(file) : file;
             const QString folded = case_fold(resolved);
             if (seen.contains(folded))
                 continue;
             seen.insert(folded);
             found << resolved;
+            if (folded_paths)
+                *folded_paths << folded;
         }
     }
     return found;
@@ -132,8 +209,8 @@ QString sanitize_filename_component(const QString &text)
 
     QString result;
     for (const char32_t code_point : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
-        const bool replace = (code_point < 0x10000 && reserved.contains(QChar(char16_t(code_point))))
-                             || is_other_category(code_point) || !encodable_in_cp932(code_point);
+        const bool replace = (code_point < 0x10000 && reserved.contains(QChar(char16_t(code_point)))) ||
+                             is_other_category(code_point) || !encodable_in_cp932(code_point);
         if (replace)
             result += u' ';
         else

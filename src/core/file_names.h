@@ -19,7 +19,12 @@ QString last_path_component(const QString &path);
 
 // The files named by the paths and found at every depth below the folders among them, in order,
 // that `accept` keeps; each resolved (links followed) and kept once, ignoring letter case.
-QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept);
+// What cannot be read is not skipped in silence: `problems` receives "{name}: {reason}" for a
+// named file that is not a regular file (a FIFO, a device), a name that is not valid in the
+// system's encoding, a path too long for the system and a folder that cannot be entered.
+// `folded_paths`, when given, receives each found path case-folded, in the same order.
+QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept,
+                           QStringList *problems = nullptr, QStringList *folded_paths = nullptr);
 
 // A text made safe as part of a Windows file name (NFKC, no reserved or CP932-unencodable
 // characters, no device names, at most 180 characters). May be empty.

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <system_error>
+#include <vector>
 
 namespace vellora {
 
@@ -21,6 +23,34 @@ void replace_file(const QString &from, const QString &to);
 
 // True when anything (a file, a folder, a dangling link) exists at the path.
 bool path_exists(const QString &path);
+
+// True for a regular file, links followed; false for folders, FIFOs, devices and missing paths.
+// Opening anything else as a file may block (a FIFO without a writer) or never end (a device).
+bool is_regular_file(const QString &path);
+
+// Why the path cannot be reached for reading (a name too long for the system, a folder that cannot
+// be entered, nothing there), or no error.
+std::error_code access_error(const QString &path);
+
+// The entries of a folder whose names are not valid in the system's encoding (bytes that are not
+// UTF-8 on POSIX; never on Windows, whose names are UTF-16), shown with replacement characters.
+// Qt's folder listings pass over such entries without a word.
+struct UndecodableEntry
+{
+    QString name;
+    bool is_folder = false;
+};
+std::vector<UndecodableEntry> undecodable_names(const QString &folder);
+
+// A new file beside `original`, in the same folder and so on the same volume, holding a copy of its
+// content and its permissions (and owner, where the system allows): the working copy of a change
+// that must reach the original whole or not at all. The copy is cheap where the file system can
+// share the blocks. Returns its path; throws FileSystemError (nothing is left behind then).
+QString create_sibling_copy(const QString &original);
+
+// Moves `replacement` over `target` in one step and makes the change durable. On Windows the target
+// keeps its identity, attributes and security; a failure leaves the target as it was.
+void replace_with_copy(const QString &replacement, const QString &target);
 
 // The calling thread's last operating-system error (errno, or GetLastError on Windows).
 std::error_code last_os_error();

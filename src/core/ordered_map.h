@@ -42,6 +42,8 @@ public:
         return true;
     }
     void clear() { entries_.clear(); }
+    // Gives back room kept for entries that were never added (records held by the thousand).
+    void shrink_to_fit() { entries_.shrink_to_fit(); }
 
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/sort_key.h"
+#include "json/bounded_json.h"
 
 #include <QMimeData>
 
@@ -109,18 +110,51 @@ bool PlaylistModel::apply_change(int row, const QString &key, const QVariant &va
     const QVariant current = value_for_key(row, key);
     if (current == value)
         return false;
-    const Change change{row, key, current};
     if (group_depth_ > 0) {
-        const bool recorded = std::any_of(open_group_.begin(), open_group_.end(),
-                                          [&](const Change &c) { return c.row == row && c.key == key; });
-        if (!recorded)
-            open_group_.push_back(change);
+        // The group keeps the oldest value of each cell.
+        QSet<int> &recorded = open_group_cells_[key];
+        if (!recorded.contains(row)) {
+            recorded.insert(row);
+            open_group_.push_back({row, key, current});
+        }
     } else {
-        add_edit_entry({change});
+        add_edit_entry({{row, key, current}});
     }
     write_value(*tracks_[row], key, value);
     dirty_rows_.insert(row);
     return true;
+}
+
+void PlaylistModel::announce_cell(int row, int column)
+{
+    if (group_depth_ == 0) {
+        const QModelIndex cell = index(row, column);
+        Q_EMIT dataChanged(cell, cell, {Qt::EditRole, Qt::DisplayRole});
+        Q_EMIT tracksChanged();
+        return;
+    }
+    if (pending_.top < 0) {
+        pending_ = {row, row, column, column};
+        return;
+    }
+    pending_.top = std::min(pending_.top, row);
+    pending_.bottom = std::max(pending_.bottom, row);
+    pending_.left = std::min(pending_.left, column);
+    pending_.right = std::max(pending_.right, column);
+}
+
+void PlaylistModel::flush_pending_announcement()
+{
+    if (pending_.top < 0)
+        return;
+    const PendingAnnouncement cells = std::exchange(pending_, {});
+    // The list or the columns may have changed since (a reset announces everything anyway).
+    const int bottom = std::min(cells.bottom, int(tracks_.size()) - 1);
+    const int right = std::min(cells.right, int(columns_.size()) - 1);
+    if (cells.top <= bottom && cells.left <= right)
+        Q_EMIT dataChanged(index(cells.top, cells.left), index(bottom, right),
+                           {Qt::EditRole, Qt::DisplayRole});
+    Q_EMIT tracksChanged();
 }
 
 void PlaylistModel::announce(int first_row, int last_row, const QStringList &keys)
@@ -151,8 +185,10 @@ void PlaylistModel::add_edit_entry(EditEntry entry)
 
 void PlaylistModel::begin_edit_group()
 {
-    if (group_depth_ == 0)
+    if (group_depth_ == 0) {
         open_group_.clear();
+        open_group_cells_.clear();
+    }
     ++group_depth_;
 }
 
@@ -160,8 +196,11 @@ void PlaylistModel::end_edit_group()
 {
     if (group_depth_ == 0)
         return;
-    if (--group_depth_ == 0)
+    if (--group_depth_ == 0) {
+        open_group_cells_.clear();
+        flush_pending_announcement();
         add_edit_entry(std::exchange(open_group_, {}));
+    }
 }
 
 void PlaylistModel::clear_undo_history()
@@ -169,7 +208,10 @@ void PlaylistModel::clear_undo_history()
     const bool had_entries = !edit_history_.empty();
     edit_history_.clear();
     open_group_.clear();
+    open_group_cells_.clear();
     group_depth_ = 0;
+    // Cells already written inside a discarded group still changed.
+    flush_pending_announcement();
     if (had_entries)
         Q_EMIT undoAvailabilityChanged(false);
 }
@@ -181,17 +223,29 @@ bool PlaylistModel::undo_last_edit()
     const EditEntry entry = std::move(edit_history_.back());
     edit_history_.pop_back();
     bool restored = false;
+    // The restored cells are announced as the rectangle they span (one notification, however many).
+    PendingAnnouncement cells;
+    QHash<QString, std::optional<int>> columns;
     for (auto it = entry.rbegin(); it != entry.rend(); ++it) {
         if (it->row >= int(tracks_.size()))
             continue;
         write_value(*tracks_[it->row], it->key, it->old_value);
         dirty_rows_.insert(it->row);
         restored = true;
-        if (const auto column = column_for_key(it->key)) {
-            const QModelIndex cell = index(it->row, *column);
-            Q_EMIT dataChanged(cell, cell, {Qt::EditRole, Qt::DisplayRole});
-        }
+        auto column = columns.find(it->key);
+        if (column == columns.end())
+            column = columns.insert(it->key, column_for_key(it->key));
+        if (!*column)
+            continue;
+        const int col = **column;
+        cells = cells.top < 0
+                    ? PendingAnnouncement{it->row, it->row, col, col}
+                    : PendingAnnouncement{std::min(cells.top, it->row), std::max(cells.bottom, it->row),
+                                          std::min(cells.left, col), std::max(cells.right, col)};
     }
+    if (cells.top >= 0)
+        Q_EMIT dataChanged(index(cells.top, cells.left), index(cells.bottom, cells.right),
+                           {Qt::EditRole, Qt::DisplayRole});
     Q_EMIT undoAvailabilityChanged(!edit_history_.empty());
     if (restored)
         Q_EMIT tracksChanged();
@@ -361,6 +415,9 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return is_centred(key) ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return dirty_rows_.contains(index.row()) ? QVariant(vellora::tr("Unsaved changes", "未保存の変更"))
+                                                 : QVariant();
     case Qt::UserRole:
         return QVariant::fromValue(tracks_[index.row()]);
     default:
@@ -387,10 +444,8 @@ bool PlaylistModel::setData(const QModelIndex &index, const QVariant &value, int
     const QString &key = columns_[index.column()].key;
     const QVariant normalized = key == RATING_WMP_KEY ? QVariant(normalize_rating(value))
                                                       : QVariant(value.toString().trimmed());
-    if (!apply_change(index.row(), key, normalized))
-        return true;
-    Q_EMIT dataChanged(index, index, {Qt::EditRole, Qt::DisplayRole});
-    Q_EMIT tracksChanged();
+    if (apply_change(index.row(), key, normalized))
+        announce_cell(index.row(), index.column());
     return true;
 }
 
@@ -433,6 +488,16 @@ void PlaylistModel::sort(int column, Qt::SortOrder order)
         }
         tracks_ = std::move(sorted);
         dirty_rows_ = std::move(dirty);
+        // Selections and the current cell follow their tracks to the new rows.
+        std::vector<int> new_row(count);
+        for (std::size_t row = 0; row < count; ++row)
+            new_row[positions[row]] = int(row);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &old : before)
+            after.append(index(new_row[std::size_t(old.row())], old.column()));
+        changePersistentIndexList(before, after);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     clear_undo_history();
@@ -472,7 +537,7 @@ bool PlaylistModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         return true;
     if (!data || !data->hasFormat(INTERNAL_MIME))
         return false;
-    const Json payload = Json::parse(data->data(INTERNAL_MIME).toStdString(), nullptr, false);
+    const Json payload = parse_bounded_json<Json>(data->data(INTERNAL_MIME).toStdString());
     if (!payload.is_array())
         return false;
     std::vector<long long> sources;

@@ -4,6 +4,7 @@
 #include "core/track.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -45,6 +46,9 @@ public:
     int playlist_undo_count() const { return int(playlist_history_.size()); }
 
     // Edit history -----------------------------------------------------------------------------
+    // An edit group collects its changes into one history entry. Cells written through setData
+    // while a group is open are announced together when the outermost group ends: one dataChanged
+    // over the rectangle they span and one tracksChanged, however many cells changed.
     void begin_edit_group();
     void end_edit_group();
     void clear_undo_history();
@@ -108,6 +112,9 @@ private:
     bool apply_change(int row, const QString &key, const QVariant &value);
     void write_value(Track &track, const QString &key, const QVariant &value);
     void add_edit_entry(EditEntry entry);
+    // Announces (or, inside an edit group, collects) a changed cell.
+    void announce_cell(int row, int column);
+    void flush_pending_announcement();
     void push_snapshot();
     void replace_tracks(std::vector<TrackPtr> tracks); // reset, dirty rows emptied, edits cleared
     void announce(int first_row, int last_row, const QStringList &keys);
@@ -119,7 +126,13 @@ private:
     QSet<int> dirty_rows_;
     std::vector<EditEntry> edit_history_;
     EditEntry open_group_;
+    QHash<QString, QSet<int>> open_group_cells_; // key → rows already recorded in the open group
     int group_depth_ = 0;
+    // The cells changed inside the open group and not yet announced: their bounding rectangle.
+    struct PendingAnnouncement
+    {
+        int top = -1, bottom = -1, left = -1, right = -1;
+    } pending_;
     std::vector<std::vector<TrackPtr>> playlist_history_;
 };
 

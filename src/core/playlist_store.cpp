@@ -2,6 +2,9 @@
 
 #include "core/errors.h"
 #include "core/file_ops.h"
+#include "json/bounded_json.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,38 @@ QStringList PlaylistStore::legacy_paths() const
     return {root.filePath(u"marrowfen/Vellora/playlists.json"_s), root.filePath(u"Lirabel/Lirabel Player/playlists.json"_s)};
 }
 
+StoredPlaylists parse_stored_playlists(const QByteArray &bytes)
+{
+    StoredPlaylists result;
+    // A file cut short or damaged inside still gives the playlists before the damage, each with
+    // the entries read to their end (the document, its "playlists" object and each playlist's
+    // array are the three outer levels).
+    bool complete = false;
+    const Json document = parse_json_prefix<Json>(bytes.toStdString(), 3, complete);
+    result.damaged = !complete;
+    if (!document.is_object()) {
+        result.damaged = true;
+        return result;
+    }
+    const Json lists = document.value("playlists", Json::object());
+    if (!lists.is_object()) {
+        result.damaged = true;
+        return result;
+    }
+    for (const auto &[name, entries] : lists.items()) {
+        if (!entries.is_array())
+            continue;
+        Json kept = Json::array();
+        for (const Json &entry : entries) {
+            if (is_kept_entry(entry))
+                kept.push_back(entry);
+        }
+        result.playlists.set(to_qstring(name), std::move(kept));
+    }
+    result.loaded = true;
+    return result;
+}
+
 void PlaylistStore::load()
 {
     QString source = path_;
@@ -62,30 +97,25 @@ void PlaylistStore::load()
         }
     }
 
-    bool loaded = false;
-    Json document;
+    damage_.reset();
+    StoredPlaylists stored;
     QFile file(source);
     if (file.open(QIODevice::ReadOnly))
-        document = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!document.is_object()) {
+        stored = parse_stored_playlists(file.readAll());
+    else
+        stored.damaged = QFileInfo::exists(source); // there, but unreadable
+
+    const int recovered = int(stored.playlists.size());
+    if (stored.loaded)
+        playlists = stored.playlists.empty() ? queue_only() : std::move(stored.playlists);
+    else
         playlists = queue_only();
-    } else {
-        const Json lists = document.value("playlists", Json::object());
-        if (lists.is_object()) {
-            OrderedMap<Json> cleaned;
-            for (const auto &[name, entries] : lists.items()) {
-                if (!entries.is_array())
-                    continue;
-                Json kept = Json::array();
-                for (const Json &entry : entries) {
-                    if (is_kept_entry(entry))
-                        kept.push_back(entry);
-                }
-                cleaned.set(to_qstring(name), std::move(kept));
-            }
-            playlists = cleaned.empty() ? queue_only() : std::move(cleaned);
-            loaded = true;
-        }
+    if (stored.damaged && QFileInfo::exists(source)) {
+        damage_ = PlaylistStoreDamage{source, {}, {}, recovered};
+        if (legacy)
+            damage_->kept_path = source; // a legacy file is never changed: it stays where it is
+        else
+            keep_damaged_file(source);
     }
     if (!playlists.contains(PLAYBACK_QUEUE)) {
         OrderedMap<Json> with_queue = queue_only();
@@ -93,12 +123,35 @@ void PlaylistStore::load()
             with_queue.set(name, entries);
         playlists = std::move(with_queue);
     }
-    if (loaded && legacy) {
+    // What was recovered from a damaged file is written at once, so that the next start reads it
+    // rather than falling back to a legacy file.
+    if ((stored.loaded && legacy) || (damage_ && !legacy && !damage_->kept_path.isEmpty())) {
         try {
             save();
         } catch (const std::exception &) {
             // The next save tries again.
         }
+    }
+}
+
+void PlaylistStore::keep_damaged_file(const QString &source)
+{
+    // Moved, not copied: a move needs no free space and cannot leave half a copy behind.
+    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    const QDir folder = QFileInfo(source).dir();
+    for (int attempt = 1;; ++attempt) {
+        const QString name = attempt == 1 ? u"playlists.damaged-%1.json"_s.arg(stamp)
+                                          : u"playlists.damaged-%1-%2.json"_s.arg(stamp).arg(attempt);
+        const QString target = folder.filePath(name);
+        if (path_exists(target))
+            continue;
+        try {
+            rename_file(source, target);
+            damage_->kept_path = target;
+        } catch (const FileSystemError &error) {
+            damage_->keep_error = error.message();
+        }
+        return;
     }
 }
 
@@ -126,6 +179,7 @@ void PlaylistStore::save() const
         throw FileSystemError(last_os_error(), temporary);
     file.close();
     replace_file(temporary, path_);
+    ++save_count_;
 }
 
 QStringList PlaylistStore::names() const

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/playlist_store.h"
 #include "core/text_util.h"
+#include "json/bounded_json.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -66,6 +67,10 @@ const std::vector<SettingDefinition> &setting_table()
         {key::DEVICE_ID, u""_s, "device_id: no matching device gives the first"},
         {key::WASAPI_DEVICE_NAME, u""_s, "wasapi_device_name: no matching device gives the first"},
         {key::ACTIVE_PLAYLIST, PLAYBACK_QUEUE, "active_playlist: used only when the store has it"},
+        {key::AUDIO_FOLDER, u""_s, "raw: used when the folder still exists"},
+        {key::PLAYLIST_FOLDER, u""_s, "raw: used when the folder still exists"},
+        {key::IMAGE_FOLDER, u""_s, "raw: used when the folder still exists"},
+        {key::UPDATE_FOLDER, u""_s, "raw: used when the folder still exists"},
     };
     return table;
 }
@@ -154,7 +159,7 @@ Json variant_to_json(const QVariant &value)
     if (json.isArray() || json.isObject()) {
         const QByteArray text = json.isArray() ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
                                                : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
-        return Json::parse(text.toStdString(), nullptr, false);
+        return parse_bounded_json<Json>(text.toStdString());
     }
     if (json.isBool())
         return json.toBool();
@@ -200,7 +205,7 @@ QString settings_json_text(const Json &value)
 Json decode_json_setting(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-        Json decoded = Json::parse(value.toString().toStdString(), nullptr, false);
+        Json decoded = parse_bounded_json<Json>(value.toString().toStdString());
         return decoded.is_discarded() ? Json(nullptr) : decoded;
     }
     return variant_to_json(value);

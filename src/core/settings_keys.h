@@ -37,6 +37,11 @@ inline constexpr char OUTPUT_MODE[] = "playback/output_mode";
 inline constexpr char DEVICE_ID[] = "playback/device_id";
 inline constexpr char WASAPI_DEVICE_NAME[] = "playback/wasapi_device_name";
 inline constexpr char ACTIVE_PLAYLIST[] = "playlist/active";
+// The folder each kind of file was last chosen from, where its file dialog opens next time.
+inline constexpr char AUDIO_FOLDER[] = "folders/audio";
+inline constexpr char PLAYLIST_FOLDER[] = "folders/playlist";
+inline constexpr char IMAGE_FOLDER[] = "folders/image";
+inline constexpr char UPDATE_FOLDER[] = "folders/update";
 } // namespace key
 
 

@@ -119,6 +119,18 @@ bool is_tag_key(QStringView key)
     return std::find(TAG_KEYS.begin(), TAG_KEYS.end(), key) != TAG_KEYS.end();
 }
 
+const QString *schema_tag_key(QStringView key)
+{
+    static const auto keys = [] {
+        std::array<QString, TAG_KEYS.size()> strings;
+        for (std::size_t i = 0; i < TAG_KEYS.size(); ++i)
+            strings[i] = QString::fromRawData(TAG_KEYS[i].data(), TAG_KEYS[i].size());
+        return strings;
+    }();
+    const auto it = std::find(keys.begin(), keys.end(), key);
+    return it == keys.end() ? nullptr : &*it;
+}
+
 QString english_tag_name(const QString &key)
 {
     return english_names().value(key, key);

@@ -18,6 +18,9 @@ extern const QStringList DEFAULT_TAG_KEYS;
 extern const QStringList DEFAULT_BULK_TAG_KEYS;
 
 bool is_tag_key(QStringView key);
+// The schema's own string of a tag key, null for a text that is no tag key. Records that take their
+// keys from here share them instead of holding a copy each.
+const QString *schema_tag_key(QStringView key);
 
 QString english_tag_name(const QString &key);
 QString default_japanese_tag_name(const QString &key);

@@ -7,7 +7,26 @@ namespace vellora {
 
 QString case_fold(const QString &text)
 {
-    return text.toCaseFolded();
+    // Within ASCII, case folding maps A to Z onto a to z and nothing else. Plain ASCII texts (most
+    // paths and file names) are folded here without Qt's Unicode tables, and returned as they are
+    // (shared, not copied) when they hold no capital.
+    const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype first_capital = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        if (first_capital < 0 && c >= u'A' && c <= u'Z')
+            first_capital = i;
+    }
+    if (first_capital < 0)
+        return text;
+    QString folded(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = data[i] >= u'A' && data[i] <= u'Z' ? char16_t(data[i] + (u'a' - u'A')) : data[i];
+    return folded;
 }
 
 QString json_to_text(const Json &value)
@@ -57,6 +76,13 @@ std::optional<qint64> json_to_integer(const Json &value)
     return std::nullopt;
 }
 
+bool is_line_break(QChar character)
+{
+    const char16_t c = character.unicode();
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x85
+           || c == 0x2028 || c == 0x2029;
+}
+
 QStringList split_lines(const QString &text)
 {
     QStringList lines;
@@ -64,9 +90,7 @@ QStringList split_lines(const QString &text)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
-        const bool is_break = c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D
-                              || c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (!is_break)
+        if (!is_line_break(text[i]))
             continue;
         lines << text.mid(start, i - start);
         if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')

@@ -29,6 +29,9 @@ QString json_to_text(const Json &value);
 std::optional<qint64> json_to_integer(const Json &value);
 std::optional<qint64> text_to_integer(const QString &text);
 
+// Whether the character is one of the line breaks split_lines splits at.
+bool is_line_break(QChar character);
+
 // Splits at every line break as Unicode defines them (LF, CR, CR LF, VT, FF, FS, GS, RS, NEL,
 // LINE SEPARATOR, PARAGRAPH SEPARATOR); a final line break adds no empty line.
 QStringList split_lines(const QString &text);

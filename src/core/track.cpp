@@ -1,5 +1,7 @@
 #include "core/track.h"
 
+#include "core/tag_schema.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -313,14 +315,48 @@ Track Track::from_dict(const Json &dict)
     }
     if (const auto it = dict.find("custom_tags"); it != dict.end() && it->is_object()) {
         for (const auto &[key, value] : it->items()) {
-            const QString name = to_qstring(key);
+            const QString text = to_qstring(key);
+            const QString *schema_key = schema_tag_key(text);
+            const QString &name = schema_key ? *schema_key : text;
             if (name == RATING_WMP_KEY)
                 track.custom_tags.set(name, rating_from_json(value));
             else
                 track.custom_tags.set(name, json_to_text(value));
         }
     }
+    share_common_texts(track);
     return track;
+}
+
+void share_common_texts(Track &track)
+{
+    static const std::vector<QString> numbers = [] { // "0" to "99", then "00" to "09"
+        std::vector<QString> texts;
+        for (int n = 0; n < 100; ++n)
+            texts.push_back(QString::number(n));
+        for (int n = 0; n < 10; ++n)
+            texts.push_back(u"0"_s + QString::number(n));
+        return texts;
+    }();
+    static const QStringList codecs = [] {
+        QStringList names;
+        for (const QString &extension : SUPPORTED_EXTENSIONS)
+            names << extension.mid(1).toUpper();
+        return names;
+    }();
+    for (QString *field : {&track.disc_number, &track.disc_total, &track.track_number, &track.track_total}) {
+        const QString &text = *field;
+        const auto digit = [&](qsizetype i) {
+            return text[i] >= u'0' && text[i] <= u'9' ? int(text[i].unicode() - u'0') : -1;
+        };
+        if (text.size() == 1 && digit(0) >= 0)
+            *field = numbers[std::size_t(digit(0))];
+        else if (text.size() == 2 && digit(0) >= 0 && digit(1) >= 0)
+            *field = numbers[std::size_t(digit(0) == 0 ? 100 + digit(1) : 10 * digit(0) + digit(1))];
+    }
+    if (const qsizetype codec = codecs.indexOf(track.codec); codec >= 0)
+        track.codec = codecs[codec];
+    track.custom_tags.shrink_to_fit();
 }
 
 } // namespace vellora

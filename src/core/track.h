@@ -106,6 +106,11 @@ void Track::visit_fields(Visitor &&visit) const
 
 using TrackPtr = std::shared_ptr<Track>;
 
+// Makes the record share the texts that records hold alike by the thousand (short disc and track
+// numbers, codec names made from extensions) and give back the room its custom-tag map kept for
+// growth. Values do not change. Reading and from_dict leave every record this way.
+void share_common_texts(Track &track);
+
 QString format_duration(qint64 ms);
 
 // A star rating from any value: integers, numbers truncated toward zero, whole-number text with

@@ -2,10 +2,11 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/file_ops.h"
 #include "core/i18n.h"
 #include "core/image_types.h"
-#include "core/file_ops.h"
-#include "tags/platform_files.h"
+#include "tags/container_writers.h"
+#include "tags/safe_save.h"
 #include "tags/taglib_bridge.h"
 
 #include <QFile>
@@ -30,22 +31,9 @@ namespace {
 
 const QString COVER_DESCRIPTION = u"Cover"_s;
 
-QString lower_extension(const QString &path)
-{
-    return file_extension(QFileInfo(path).fileName()).toLower();
-}
-
 QString extension_for_message(const QString &extension)
 {
     return extension.isEmpty() ? tr("unknown format", "不明な形式") : extension;
-}
-
-void check_saved(bool saved, const QString &path)
-{
-    if (!saved) {
-        ensure_writable(path);
-        throw TagError(tr("The tags could not be saved to the file.", "タグをファイルに保存できませんでした。"));
-    }
 }
 
 std::optional<Artwork> first_apic(TagLib::ID3v2::Tag *tag)
@@ -73,56 +61,74 @@ void replace_apic(TagLib::ID3v2::Tag &tag, const QByteArray &image, const QStrin
     tag.addFrame(picture);
 }
 
-bool remove_apic(TagLib::ID3v2::Tag *tag)
+bool holds_id3_by_extension(const QString &extension)
 {
-    if (!tag || tag->frameList("APIC").isEmpty())
-        return false;
-    tag->removeFrames("APIC");
-    return true;
+    return extension == u".mp3" || extension == u".wav" || extension == u".aif" || extension == u".aiff";
 }
 
-// Runs `edit` on the ID3v2 tag of an MP3, WAVE or AIFF file and saves when it returns true.
-// Returns false for other extensions; `create` adds an empty tag when the file has none.
-template <typename Edit>
-std::optional<bool> with_id3_file(const QString &path, const QString &extension, bool create, Edit edit)
+// The ID3v2 tag of an opened MP3, WAVE or AIFF file; `create` adds an empty one when it has none.
+TagLib::ID3v2::Tag *id3_tag(TagLib::File &file, bool create)
 {
-    if (extension == u".mp3") {
-        TagLib::MPEG::File file(NativeFileName(path), false);
-        TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag(create) : nullptr;
-        if (!tag || !edit(tag))
-            return false;
-        const int tags = TagLib::MPEG::File::ID3v2 | (file.hasID3v1Tag() ? TagLib::MPEG::File::ID3v1 : 0);
-        check_saved(file.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate), path);
-        return true;
-    }
-    if (extension == u".wav") {
-        TagLib::RIFF::WAV::File file(NativeFileName(path), false);
-        TagLib::ID3v2::Tag *tag = file.isValid() && (create || file.hasID3v2Tag()) ? file.ID3v2Tag() : nullptr;
-        if (!tag || !edit(tag))
-            return false;
-        check_saved(file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone), path);
-        return true;
-    }
-    if (extension == u".aif" || extension == u".aiff") {
-        TagLib::RIFF::AIFF::File file(NativeFileName(path), false);
-        TagLib::ID3v2::Tag *tag = file.isValid() && (create || file.hasID3v2Tag()) ? file.tag() : nullptr;
-        if (!tag || !edit(tag))
-            return false;
-        check_saved(file.save(), path);
-        return true;
-    }
-    return std::nullopt;
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(&file))
+        return mpeg->ID3v2Tag(create);
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file))
+        return create || wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr;
+    if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(&file))
+        return create || aiff->hasID3v2Tag() ? aiff->tag() : nullptr;
+    return nullptr;
 }
+
+TagEdit save_id3(TagLib::File &file)
+{
+    bool saved = false;
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(&file))
+        saved = save_mp3_as_v23(*mpeg);
+    else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file))
+        saved = wav->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone);
+    else
+        saved = file.save();
+    return saved ? TagEdit::Saved : TagEdit::NotSaved;
+}
+
+// Pictures of the opened file, by container: whether there are any, and removing them all.
+bool has_pictures(TagLib::File &file)
+{
+    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(&file))
+        return !flac->pictureList().isEmpty();
+    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(&file))
+        return mp4->hasMP4Tag() && mp4->tag()->contains("covr");
+    const TagLib::ID3v2::Tag *tag = id3_tag(file, false);
+    return tag && !tag->frameList("APIC").isEmpty();
+}
+
+TagEdit remove_pictures(TagLib::File &file)
+{
+    if (!has_pictures(file))
+        return TagEdit::Unchanged;
+    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(&file)) {
+        flac->removePictures();
+        return flac->save() ? TagEdit::Saved : TagEdit::NotSaved;
+    }
+    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(&file)) {
+        mp4->tag()->removeItem("covr");
+        return mp4->save() ? TagEdit::Saved : TagEdit::NotSaved;
+    }
+    id3_tag(file, false)->removeFrames("APIC");
+    return save_id3(file);
+}
+
+// A FLAC metadata block holds at most 16 MiB (its length has 24 bits).
+constexpr qint64 FLAC_BLOCK_LIMIT = (1 << 24) - 1;
 
 } // namespace
 
 std::optional<Artwork> read_artwork(const QString &path)
 {
     try {
-        TagLib::FileRef ref(NativeFileName(path), false);
-        if (ref.isNull())
+        const OpenedAudioFile opened = open_audio_file(path);
+        if (!opened)
             return std::nullopt;
-        TagLib::File *file = ref.file();
+        TagLib::File *file = opened.get();
         if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
             const TagLib::List<TagLib::FLAC::Picture *> pictures = flac->pictureList();
             if (!pictures.isEmpty()) {
@@ -152,72 +158,72 @@ std::optional<Artwork> read_artwork(const QString &path)
 
 void embed_artwork(const QString &audio_path, const QString &image_path)
 {
-    QFile image_file(image_path);
-    if (!image_file.open(QIODevice::ReadOnly))
-        throw UserError(image_file.errorString());
-    const QByteArray image = image_file.readAll();
+    // A FIFO or a device would block or never end; a missing file reports the system's error.
+    if (path_exists(image_path) && !is_regular_file(image_path))
+        throw UserError(tr("The image is not a regular file.", "画像が通常のファイルではありません。"));
+    const QByteArray image = read_file_bytes(image_path);
     const QString mime = _detect_image_mime(image, image_path);
-    const QString extension = lower_extension(audio_path);
-    const QString unsupported = tr("Embedding artwork in %1 is not supported.", "%1 への画像埋め込みは未対応です。")
-                                    .arg(extension_for_message(extension));
+    const WritableAudioFile file = examine_for_writing(audio_path);
+    const QString unsupported =
+        tr("Embedding artwork in %1 is not supported.", "%1 への画像埋め込みは未対応です。")
+            .arg(extension_for_message(file.extension));
 
-    ensure_writable(audio_path);
-    const auto id3 = with_id3_file(audio_path, extension, true, [&](TagLib::ID3v2::Tag *tag) {
-        replace_apic(*tag, image, mime);
-        return true;
-    });
-    if (id3) {
-        if (!*id3)
-            throw TagError(unsupported);
+    if (holds_id3_by_extension(file.extension)) {
+        edit_safely(file, unsupported, [&](TagLib::File &opened) {
+            replace_apic(*id3_tag(opened, true), image, mime);
+            return save_id3(opened);
+        });
         return;
     }
-
-    TagLib::FileRef ref(NativeFileName(audio_path), false);
-    TagLib::File *file = ref.isNull() ? nullptr : ref.file();
-    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
-        flac->removePictures();
-        auto *picture = new TagLib::FLAC::Picture();
-        picture->setType(TagLib::FLAC::Picture::FrontCover);
-        picture->setMimeType(to_taglib(mime));
-        picture->setDescription(to_taglib(COVER_DESCRIPTION));
-        picture->setData(to_taglib_bytes(image));
-        flac->addPicture(picture);
-        check_saved(flac->save(), audio_path);
-    } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
-        const auto format = mime == u"image/png" ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG;
-        TagLib::MP4::CoverArtList covers;
-        covers.append(TagLib::MP4::CoverArt(format, to_taglib_bytes(image)));
-        mp4->tag()->setItem("covr", TagLib::MP4::Item(covers));
-        check_saved(mp4->save(), audio_path);
-    } else {
-        throw TagError(unsupported);
+    if (file.container == Container::Flac) {
+        // The picture block: type, MIME type, description, sizes and colours, then the image.
+        if (32 + mime.toUtf8().size() + COVER_DESCRIPTION.toUtf8().size() + image.size() > FLAC_BLOCK_LIMIT)
+            throw TagError(
+                tr("The image is too large for a FLAC file, which holds pictures of at most 16 MiB.",
+                   "画像が大きすぎます。FLACファイルに埋め込める画像は16 MiBまでです。"));
+        edit_safely(file, unsupported, [&](TagLib::File &opened) {
+            auto &flac = dynamic_cast<TagLib::FLAC::File &>(opened);
+            flac.removePictures();
+            auto *picture = new TagLib::FLAC::Picture();
+            picture->setType(TagLib::FLAC::Picture::FrontCover);
+            picture->setMimeType(to_taglib(mime));
+            picture->setDescription(to_taglib(COVER_DESCRIPTION));
+            picture->setData(to_taglib_bytes(image));
+            flac.addPicture(picture);
+            return flac.save() ? TagEdit::Saved : TagEdit::NotSaved;
+        });
+        return;
     }
+    if (file.container == Container::Mp4) {
+        edit_safely(file, unsupported, [&](TagLib::File &opened) {
+            auto &mp4 = dynamic_cast<TagLib::MP4::File &>(opened);
+            const auto format =
+                mime == u"image/png" ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG;
+            TagLib::MP4::CoverArtList covers;
+            covers.append(TagLib::MP4::CoverArt(format, to_taglib_bytes(image)));
+            mp4.tag()->setItem("covr", TagLib::MP4::Item(covers));
+            return mp4.save() ? TagEdit::Saved : TagEdit::NotSaved;
+        });
+        return;
+    }
+    throw TagError(unsupported);
 }
 
 bool remove_artwork(const QString &audio_path)
 {
-    const QString extension = lower_extension(audio_path);
-    if (const auto id3 = with_id3_file(audio_path, extension, false, remove_apic))
-        return *id3;
-
-    TagLib::FileRef ref(NativeFileName(audio_path), false);
-    TagLib::File *file = ref.isNull() ? nullptr : ref.file();
-    if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
-        if (flac->pictureList().isEmpty())
+    const WritableAudioFile file = examine_for_writing(audio_path);
+    const bool supported = holds_id3_by_extension(file.extension) || file.container == Container::Flac ||
+                           file.container == Container::Mp4;
+    if (!supported)
+        throw TagError(tr("Removing artwork from %1 is not supported.", "%1 の画像削除は未対応です。")
+                           .arg(extension_for_message(file.extension)));
+    // A file without pictures is not written (nor copied).
+    {
+        const OpenedAudioFile opened = open_audio_file(file.target);
+        if (!opened || !has_pictures(*opened.get()))
             return false;
-        flac->removePictures();
-        check_saved(flac->save(), audio_path);
-        return true;
     }
-    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
-        if (!mp4->hasMP4Tag() || !mp4->tag()->contains("covr"))
-            return false;
-        mp4->tag()->removeItem("covr");
-        check_saved(mp4->save(), audio_path);
-        return true;
-    }
-    throw TagError(tr("Removing artwork from %1 is not supported.", "%1 の画像削除は未対応です。")
-                       .arg(extension_for_message(extension)));
+    return edit_safely(file, tags_not_saved_message(), remove_pictures);
 }
 
 } // namespace vellora

@@ -3,9 +3,14 @@
 #include "core/track.h"
 #include "tags/taglib_bridge.h"
 
+#include <optional>
+
 namespace TagLib {
 class Tag;
+namespace MPEG {
+class File;
 }
+} // namespace TagLib
 
 namespace vellora {
 
@@ -35,6 +40,16 @@ void write_mp4_app_tags(TagLib::MP4::Tag &tag, const Track &track);
 // Custom tags through the name view of an ID3v2 or MP4 tag: only names with a standard frame or
 // atom are written; everything else in the tag stays.
 void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track &track);
+
+// ID3v2.3, which MP3 files are saved as, lacks some frames of version 2.4 (mood, set subtitle,
+// produced notice, release and tagging time, relative volume): each becomes the user text frame
+// (TXXX) of the same meaning that other programs read, so that no value is lost.
+void carry_v24_frames_into_v23(TagLib::ID3v2::Tag &tag);
+// The description of that user text frame for a text frame of version 2.4 only.
+std::optional<TagLib::String> v23_user_text_description(const TagLib::ByteVector &frame_id);
+// Saves an MP3's ID3v2 tag as version 2.3, the frames above carried over, and an existing ID3v1
+// tag brought in step with it. TagLib's result.
+bool save_mp3_as_v23(TagLib::MPEG::File &file);
 
 // The record's "unsycedlyrics" text.
 QString lyrics_text(const Track &track);

@@ -2,6 +2,7 @@
 
 #include "core/file_names.h"
 #include "core/natural_key.h"
+#include "core/parallel.h"
 #include "tags/tag_reader.h"
 
 #include <QDir>
@@ -136,15 +137,26 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
 {
     // One walk finds both the audio files and the sheets.
     QStringList audio_files;
+    QStringList audio_identities; // discovery resolved each path, so its identity is its folded form
     QStringList sheets;
-    for (const QString &path : discover_files(paths, [](const QString &candidate) {
-             return has_supported_extension(candidate)
-                    || file_extension(QFileInfo(candidate).fileName()).toLower() == u".cue";
-         })) {
-        (has_supported_extension(path) ? audio_files : sheets) << path;
+    MusicListing listing;
+    QStringList folded;
+    const QStringList found = discover_files(
+        paths,
+        [](const QString &candidate) {
+            return has_supported_extension(candidate) ||
+                   file_extension(QFileInfo(candidate).fileName()).toLower() == u".cue";
+        },
+        &listing.unreadable, &folded);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (has_supported_extension(found[i])) {
+            audio_files << found[i];
+            audio_identities << folded[i];
+        } else {
+            sheets << found[i];
+        }
     }
 
-    MusicListing listing;
     std::vector<MusicEntry> candidates; // the sheets' tracks first, then the audio files
     QSet<QString> images;
     for (const QString &sheet : std::as_const(sheets)) {
@@ -159,11 +171,9 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
         }
     }
     candidates.reserve(candidates.size() + std::size_t(audio_files.size()));
-    for (const QString &path : std::as_const(audio_files)) {
-        // Discovery resolved the path already, so the identity is its case-folded form.
-        QString identity = case_fold(path);
-        if (!images.contains(identity))
-            candidates.push_back({std::move(identity), nullptr, path});
+    for (qsizetype i = 0; i < audio_files.size(); ++i) {
+        if (!images.contains(audio_identities[i]))
+            candidates.push_back({audio_identities[i], nullptr, audio_files[i]});
     }
 
     // The order depends only on file names and paths, so it is settled before anything is read.
@@ -189,26 +199,63 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
 }
 
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
-                                  const ReadProgress &before_read)
+                                  const ReadProgress &progress)
 {
-    MusicListing listing = list_music_paths(paths, known_identities);
+    // The walk of a large folder takes a while too: with someone watching, it runs on a worker
+    // thread while they are told that the count is not known yet.
+    MusicListing listing;
+    bool stopped = false;
+    if (progress) {
+        run_in_parallel(
+            1, [&](qsizetype) { listing = list_music_paths(paths, known_identities); },
+            [&](qsizetype, qsizetype) {
+                // A walk once started cannot be cut short; a stop asked for meanwhile skips the reading.
+                stopped = stopped || !progress(0, 0, QString());
+                return true;
+            },
+            std::chrono::milliseconds(50), 1);
+    } else {
+        listing = list_music_paths(paths, known_identities);
+    }
+    std::vector<const MusicEntry *> audio; // the entries still to read, in the listing's order
+    audio.reserve(std::size_t(listing.audio_file_count));
+    for (const MusicEntry &entry : listing.entries) {
+        if (!entry.track)
+            audio.push_back(&entry);
+    }
+    const qsizetype count = qsizetype(audio.size());
+    BatchProgress report;
+    if (progress) {
+        report = [&](qsizetype done, qsizetype total) {
+            return progress(done, total, audio[std::size_t(std::min(done, total - 1))]->audio_path);
+        };
+    }
+    std::vector<Track> read(audio.size());
+    const qsizetype done = stopped ? 0
+                                   : run_in_parallel(
+                                         count,
+                                         [&](qsizetype i) {
+                                             read[std::size_t(i)] =
+                                                 from_resolved_path(audio[std::size_t(i)]->audio_path);
+                                         },
+                                         report);
+
+    // Once stopped, the sheets' tracks, already built, are still all taken.
     MusicExpansion result;
+    result.cancelled = stopped || done < count;
     result.sheet_errors = std::move(listing.sheet_errors);
+    result.unreadable = std::move(listing.unreadable);
     result.tracks.reserve(listing.entries.size());
-    qsizetype read = 0;
+    qsizetype next = 0;
     for (MusicEntry &entry : listing.entries) {
-        if (!entry.track) {
-            // Once cancelled, only the sheets' tracks, already built, are still taken.
-            if (result.cancelled)
-                continue;
-            if (before_read && !before_read(read, listing.audio_file_count, entry.audio_path)) {
-                result.cancelled = true;
-                continue;
-            }
-            ++read;
+        if (entry.track) {
+            result.tracks.push_back(std::move(*entry.track));
+        } else if (next < done) {
+            result.tracks.push_back(std::move(read[std::size_t(next++)]));
+        } else {
+            continue;
         }
         result.identities << std::move(entry.identity);
-        result.tracks.push_back(std::move(entry).read());
     }
     return result;
 }

@@ -37,6 +37,7 @@ struct MusicListing
 {
     std::vector<MusicEntry> entries;
     QStringList sheet_errors; // "{sheet file name}: {message}"
+    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read
     qsizetype audio_file_count = 0;
 };
 
@@ -48,13 +49,17 @@ struct MusicExpansion
     std::vector<Track> tracks;
     QStringList identities;   // each track's playlist identity, in the same order
     QStringList sheet_errors; // "{sheet file name}: {message}"
+    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read
     bool cancelled = false;
 };
 
-// `before_read` is called before each audio file is read (index, count, path) and may return
-// false to stop; the tracks read so far and every sheet's tracks are kept.
-using ReadProgress = std::function<bool(qsizetype index, qsizetype count, const QString &path)>;
+// The folders are walked and the audio files read on worker threads. `progress` is called on the
+// calling thread about every 50 ms from the start: while the folders are walked with a count of 0
+// and no path, then with how many audio files are read, of how many, and the path of the next one
+// to finish. Returning false stops: the result is then every sheet's tracks and the audio files
+// read before the stop, in their order.
+using ReadProgress = std::function<bool(qsizetype done, qsizetype count, const QString &path)>;
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {},
-                                  const ReadProgress &before_read = {});
+                                  const ReadProgress &progress = {});
 
 } // namespace vellora

@@ -30,11 +30,12 @@ TagLib::ID3v2::Frame *single_frame(TagLib::ID3v2::Tag &tag, const TagLib::ByteVe
 
 void replace_text_frame(TagLib::ID3v2::Tag &tag, const char *id, const QString &value)
 {
-    // A frame that already holds the value stays where it is (most fields of most saves are
-    // unchanged); only its encoding is set, so that it is written as UTF-16 like a new one.
+    // A frame whose value, as reading gives it (its first), is the record's stays as it is, with
+    // every further value it holds (most fields of most saves are unchanged); only its encoding is
+    // set, so that it is written as UTF-16 like a new one.
     if (!value.isEmpty()) {
         if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(single_frame(tag, id));
-            text && text->fieldList() == TagLib::StringList(to_taglib(value))) {
+            text && !text->fieldList().isEmpty() && text->fieldList().front() == to_taglib(value)) {
             text->setTextEncoding(TagLib::String::UTF8);
             return;
         }

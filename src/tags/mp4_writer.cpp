@@ -30,18 +30,21 @@ int mp4_number(const QString &text)
     return int(value);
 }
 
-// Items already holding the value are left alone (the tag is written in key order, so the bytes are
-// the same either way).
+// Items whose value as reading gives it (the first) is the record's are left alone, with any further
+// values they hold (the tag is written in key order, so the bytes are the same either way).
 void set_text_atom(TagLib::MP4::Tag &tag, const TagLib::String &atom, const QString &value)
 {
     if (value.isEmpty()) {
         tag.removeItem(atom);
         return;
     }
-    const TagLib::StringList wanted(to_taglib(value));
-    if (tag.contains(atom) && tag.item(atom).toStringList() == wanted)
-        return;
-    tag.setItem(atom, TagLib::MP4::Item(wanted));
+    const TagLib::String wanted = to_taglib(value);
+    if (tag.contains(atom)) {
+        const TagLib::StringList held = tag.item(atom).toStringList();
+        if (!held.isEmpty() && held.front() == wanted)
+            return;
+    }
+    tag.setItem(atom, TagLib::MP4::Item(TagLib::StringList(wanted)));
 }
 
 void set_pair_atom(TagLib::MP4::Tag &tag, const TagLib::String &atom, int number, int total)

@@ -39,13 +39,16 @@ void use_utf8(TagLib::ID3v2::Frame *frame)
         user_url->setTextEncoding(TagLib::String::UTF8);
 }
 
-// Whether a frame of the field's ID and description already holds exactly this one value.
-bool holds_only(TagLib::ID3v2::Frame *frame, const TagLib::String &value)
+// Whether a frame of the field's ID and description holds this value first, as reading shows it:
+// then the field is unchanged and keeps every value it holds.
+bool holds_first(TagLib::ID3v2::Frame *frame, const TagLib::String &value)
 {
-    if (auto *user_text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame))
-        return user_text->fieldList() == TagLib::StringList(user_text->description()).append(value);
+    if (auto *user_text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame)) {
+        const TagLib::StringList fields = user_text->fieldList(); // the description, then the values
+        return fields.size() >= 2 && fields[1] == value;
+    }
     if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame))
-        return text->fieldList() == TagLib::StringList(value);
+        return !text->fieldList().isEmpty() && text->fieldList().front() == value;
     if (auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame))
         return comment->text() == value;
     return false;
@@ -65,7 +68,26 @@ std::optional<Id3Target> id3_target(const TagLib::String &property)
         TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(TagLib::String("-"))));
     if (!probe)
         return std::nullopt;
+    // MP3 tags are saved as version 2.3: a frame of version 2.4 only is written as the user text
+    // frame of the same meaning, where version 2.3 readers find it.
+    if (const std::optional<TagLib::String> description = v23_user_text_description(probe->frameID()))
+        return Id3Target{"TXXX", *description};
     return Id3Target{probe->frameID(), frame_description(probe.get())};
+}
+
+TagLib::ID3v2::Frame *create_frame(const TagLib::String &property, const Id3Target &target,
+                                   const TagLib::String &value)
+{
+    if (target.id == "TXXX" && target.description) {
+        auto *frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+        frame->setDescription(*target.description);
+        frame->setText(value);
+        return frame;
+    }
+    TagLib::ID3v2::Frame *frame =
+        TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(value));
+    use_utf8(frame);
+    return frame;
 }
 
 // Sets or removes one field in an ID3v2 tag: only frames of that ID (and description) are
@@ -80,32 +102,47 @@ void set_id3_field(TagLib::ID3v2::Tag &tag, const TagLib::String &property, cons
     std::vector<TagLib::ID3v2::Frame *> matching;
     if (found != frames.end()) {
         for (TagLib::ID3v2::Frame *frame : found->second) {
-            if (frame_description(frame) == target.description)
+            // User text descriptions are compared as TagLib's name view compares them, ignoring case.
+            const std::optional<TagLib::String> description = frame_description(frame);
+            if (description == target.description ||
+                (target.id == "TXXX" && description && target.description &&
+                 description->upper() == target.description->upper()))
                 matching.push_back(frame);
         }
     }
     if (value.isEmpty() && matching.empty())
         return;
     const TagLib::String wanted = to_taglib(value);
-    if (matching.size() == 1 && !value.isEmpty() && holds_only(matching.front(), wanted)) {
+    if (matching.size() == 1 && !value.isEmpty() && holds_first(matching.front(), wanted)) {
         use_utf8(matching.front()); // written as UTF-16 like every frame we write
         return;
     }
     for (TagLib::ID3v2::Frame *frame : matching)
         tag.removeFrame(frame);
-    if (!value.isEmpty()) {
-        TagLib::ID3v2::Frame *frame = TagLib::ID3v2::Frame::createTextualFrame(property, TagLib::StringList(wanted));
-        use_utf8(frame);
-        tag.addFrame(frame);
-    }
+    if (!value.isEmpty())
+        tag.addFrame(create_frame(property, target, wanted));
+}
+
+// Whether an MP4 tag keeps this value of the property as it is. Number and flag atoms (tempo, TV
+// season and episode, movement number and count, compilation, podcast …) turn text that is not a
+// number into 0: "Season 1" would be stored as season 0.
+bool mp4_keeps(const TagLib::String &property, const TagLib::String &value)
+{
+    TagLib::MP4::Tag scratch;
+    TagLib::PropertyMap wanted;
+    wanted.insert(property, TagLib::StringList(value));
+    scratch.setProperties(wanted);
+    const TagLib::PropertyMap stored = scratch.properties();
+    const auto found = stored.find(property);
+    if (found == stored.end() || found->second.isEmpty())
+        return true; // a key TagLib refuses is skipped by TagLib itself
+    return found->second.front() == value || found->second.front() == value.stripWhiteSpace();
 }
 
 // Sets or removes one field in an MP4 property map through TagLib's translation of the key; a
-// tempo that is not a number is skipped (TagLib would store it as 0). True when the map changed.
+// value the atom cannot hold as it is is skipped. True when the map changed.
 bool set_mp4_field(TagLib::PropertyMap &properties, const TagLib::String &property, const QString &value)
 {
-    if (property == "BPM" && !value.isEmpty() && !text_to_integer(value))
-        return false;
     // Our property keys are upper case, as the map keeps its keys: the plain map's look-up serves.
     auto &map = static_cast<TagLib::SimplePropertyMap &>(properties);
     const auto existing = map.find(property);
@@ -115,10 +152,12 @@ bool set_mp4_field(TagLib::PropertyMap &properties, const TagLib::String &proper
         map.erase(existing);
         return true;
     }
-    const TagLib::StringList wanted(to_taglib(value));
-    if (existing != map.end() && existing->second == wanted)
+    const TagLib::String wanted = to_taglib(value);
+    if (existing != map.end() && !existing->second.isEmpty() && existing->second.front() == wanted)
+        return false; // unchanged, with every value it holds
+    if (!mp4_keeps(property, wanted))
         return false;
-    map[property] = wanted;
+    map[property] = TagLib::StringList(wanted);
     return true;
 }
 

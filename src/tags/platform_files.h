@@ -4,6 +4,7 @@
 
 #include <taglib/tiostream.h>
 
+#include <cstdio>
 #include <string>
 
 namespace vellora {
@@ -22,5 +23,12 @@ private:
     std::string native_;
 #endif
 };
+
+// The C library's file functions with native names, for the checked stream. Each returns what the
+// C library returns (null or non-zero on failure, with errno set).
+std::FILE *open_native_file(const QString &path, bool writable);
+int truncate_native_file(std::FILE *file, long length);
+// Writes the C library's buffer and asks the system to put the file's data on the disk.
+int sync_native_file(std::FILE *file);
 
 } // namespace vellora

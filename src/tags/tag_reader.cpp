@@ -2,10 +2,10 @@
 
 #include "core/custom_tag_payload.h"
 #include "core/file_names.h"
-#include "core/tag_schema.h"
-#include "tags/field_names.h"
 #include "core/file_ops.h"
-#include "tags/platform_files.h"
+#include "core/tag_schema.h"
+#include "tags/container.h"
+#include "tags/field_names.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -369,10 +369,10 @@ CustomTags _read_app_custom_tags(TagLib::File *file, const QString &extension)
 
 CustomTags _read_app_custom_tags(const QString &path)
 {
-    TagLib::FileRef ref(NativeFileName(path), false);
-    if (ref.isNull())
+    const OpenedAudioFile opened = open_audio_file(path);
+    if (!opened)
         return {};
-    return _read_app_custom_tags(ref.file(), file_extension(QFileInfo(path).fileName()).toLower());
+    return _read_app_custom_tags(opened.get(), file_extension(QFileInfo(path).fileName()).toLower());
 }
 
 Track from_path(const QString &path)
@@ -389,10 +389,11 @@ Track from_resolved_path(const QString &resolved)
     track.codec = file_extension(name).mid(1).toUpper();
 
     try {
-        TagLib::FileRef ref(NativeFileName(resolved), true, TagLib::AudioProperties::Average);
-        if (ref.isNull())
+        // By content: a file whose name says another container shows what it really holds.
+        const OpenedAudioFile opened = open_audio_file(resolved, true);
+        if (!opened)
             return track;
-        TagLib::File *file = ref.file();
+        TagLib::File *file = opened.get();
         const TagLib::PropertyMap properties =
             is_riff_container(file) ? TagLib::PropertyMap() : file->properties();
         NameView view;
@@ -408,6 +409,7 @@ Track from_resolved_path(const QString &resolved)
     } catch (...) {
         // A damaged file keeps what was read before the failure.
     }
+    share_common_texts(track);
     return track;
 }
 

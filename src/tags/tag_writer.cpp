@@ -2,11 +2,11 @@
 
 #include "core/errors.h"
 #include "core/file_names.h"
+#include "core/file_ops.h"
 #include "core/i18n.h"
 #include "core/lrc.h"
 #include "tags/container_writers.h"
-#include "core/file_ops.h"
-#include "tags/platform_files.h"
+#include "tags/safe_save.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,36 +30,19 @@ QString extension_for_message(const QString &extension)
     return extension.isEmpty() ? tr("unknown format", "不明な形式") : extension;
 }
 
-// A file TagLib cannot open: a missing or unreadable file reports the system's own error, any
-// other is not a format TagLib knows.
-[[noreturn]] void throw_unrecognised(const QString &path)
+QString unrecognised_message()
 {
-    if (!QFileInfo::exists(path))
-        ensure_writable(path);
-    throw TagError(tr("Tags cannot be read from or written to this file format.",
-                      "このファイル形式のタグを読み書きできません。"));
+    return tr("Tags cannot be read from or written to this file format.",
+              "このファイル形式のタグを読み書きできません。");
 }
 
-void check_saved(bool saved, const QString &path)
+TagEdit saved(bool result)
 {
-    if (!saved) {
-        // TagLib does not say why; a file that cannot be opened for writing says it with its code.
-        ensure_writable(path);
-        throw TagError(tr("The tags could not be saved to the file.", "タグをファイルに保存できませんでした。"));
-    }
+    return result ? TagEdit::Saved : TagEdit::NotSaved;
 }
 
-void save_id3(TagLib::ID3v2::Tag &tag, const Track &track)
+TagEdit save_mp3(TagLib::MPEG::File &file, const Track &track)
 {
-    _set_id3_frames(tag, track);
-    write_id3_app_tags(tag, track);
-}
-
-void save_mp3(const QString &path, const Track &track)
-{
-    TagLib::MPEG::File file(NativeFileName(path), false);
-    if (!file.isValid())
-        throw_unrecognised(path);
     TagLib::ID3v2::Tag &tag = *file.ID3v2Tag(true);
     _set_id3_frames(tag, track);
     try {
@@ -68,43 +51,31 @@ void save_mp3(const QString &path, const Track &track)
         // The payload written next carries the same values.
     }
     write_id3_app_tags(tag, track);
-    // An existing ID3v1 tag is kept in step with the new values; none is added.
-    const int tags = TagLib::MPEG::File::ID3v2 | (file.hasID3v1Tag() ? TagLib::MPEG::File::ID3v1 : 0);
-    check_saved(file.save(tags, TagLib::File::StripNone, TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate), path);
+    return saved(save_mp3_as_v23(file));
 }
 
-void save_wav(const QString &path, const Track &track)
+TagEdit save_riff(TagLib::File &file, const Track &track)
 {
-    TagLib::RIFF::WAV::File file(NativeFileName(path), false);
-    if (!file.isValid())
-        throw_unrecognised(path);
-    save_id3(*file.ID3v2Tag(), track);
-    check_saved(file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone), path);
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file)) {
+        _set_id3_frames(*wav->ID3v2Tag(), track);
+        write_id3_app_tags(*wav->ID3v2Tag(), track);
+        return saved(wav->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
+    }
+    auto &aiff = dynamic_cast<TagLib::RIFF::AIFF::File &>(file);
+    _set_id3_frames(*aiff.tag(), track);
+    write_id3_app_tags(*aiff.tag(), track);
+    return saved(aiff.save());
 }
 
-void save_aiff(const QString &path, const Track &track)
+TagEdit save_by_content(TagLib::File &file, const QString &extension, const Track &track)
 {
-    TagLib::RIFF::AIFF::File file(NativeFileName(path), false);
-    if (!file.isValid())
-        throw_unrecognised(path);
-    save_id3(*file.tag(), track);
-    check_saved(file.save(), path);
-}
-
-void save_by_content(const QString &path, const QString &extension, const Track &track)
-{
-    TagLib::FileRef ref(NativeFileName(path), false);
-    if (ref.isNull())
-        throw_unrecognised(path);
-    TagLib::File *file = ref.file();
-    const PlainTag plain = plain_tag(file, extension, true);
+    const PlainTag plain = plain_tag(&file, extension, true);
     if (plain.family == TagFamily::Vorbis) {
         write_vorbis_core(*plain.vorbis, track);
         write_vorbis_custom_fields(*plain.vorbis, track);
         write_vorbis_app_tags(*plain.vorbis, track);
     } else if (plain.family == TagFamily::Mp4) {
-        const Mp4Numbers numbers = mp4_numbers(track); // refuses before anything changes
-        write_mp4_core(*plain.mp4, track, numbers);
+        write_mp4_core(*plain.mp4, track, mp4_numbers(track));
         try {
             write_mapped_custom_fields(*plain.mp4, TagFamily::Mp4, track);
         } catch (...) {
@@ -114,7 +85,7 @@ void save_by_content(const QString &path, const QString &extension, const Track 
         throw TagError(tr("Saving tags to %1 is not supported.", "%1 のタグ保存は未対応です。")
                            .arg(extension_for_message(extension)));
     }
-    check_saved(file->save(), path);
+    return saved(file.save());
 }
 
 bool same_path_ignoring_case(const QString &a, const QString &b)
@@ -181,17 +152,46 @@ QString save_track_tags(Track &track)
     if (track.is_cue_track())
         return track.path;
 
-    const QString extension = file_extension(QFileInfo(track.path).fileName()).toLower();
-    // A missing file reports the system's own error when TagLib cannot open it; a file that cannot
-    // be written is caught when TagLib's save fails (check_saved asks the system why).
-    if (extension == u".mp3")
-        save_mp3(track.path, track);
-    else if (extension == u".wav")
-        save_wav(track.path, track);
-    else if (extension == u".aif" || extension == u".aiff")
-        save_aiff(track.path, track);
-    else
-        save_by_content(track.path, extension, track);
+    // Everything that can refuse the save does so before a copy is made: the file's state, a
+    // content its extension does not name, a container without tag writing, numbers MP4 cannot hold.
+    const WritableAudioFile file = examine_for_writing(track.path);
+    const QString &extension = file.extension;
+    const bool by_extension =
+        extension == u".mp3" || extension == u".wav" || extension == u".aif" || extension == u".aiff";
+    if (!by_extension) {
+        switch (file.container) {
+        case Container::Unknown:
+        case Container::Adts:
+        case Container::OggOther:
+            throw TagError(unrecognised_message());
+        case Container::Flac:
+        case Container::OggVorbis:
+        case Container::OggOpus:
+        case Container::OggFlac:
+        case Container::OggSpeex:
+            if (file.container != Container::Flac && extension != u".ogg" && extension != u".opus" &&
+                extension != u".oga")
+                throw TagError(tr("Saving tags to %1 is not supported.", "%1 のタグ保存は未対応です。")
+                                   .arg(extension_for_message(extension)));
+            break;
+        case Container::Mp4:
+            mp4_numbers(track);
+            break;
+        default:
+            throw TagError(tr("Saving tags to %1 is not supported.", "%1 のタグ保存は未対応です。")
+                               .arg(extension_for_message(extension)));
+        }
+    } else if (file.container == Container::Unknown && extension != u".mp3") {
+        throw TagError(unrecognised_message()); // an empty or foreign file named .wav or .aiff
+    }
+
+    edit_safely(file, unrecognised_message(), [&](TagLib::File &opened) {
+        if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(&opened))
+            return save_mp3(*mpeg, track);
+        if (by_extension)
+            return save_riff(opened, track);
+        return save_by_content(opened, extension, track);
+    });
 
     rename_track_file(track);
     return track.path;

@@ -24,8 +24,28 @@ inline TagLib::String to_taglib(const QString &text)
 
 inline QString from_taglib(const TagLib::String &text)
 {
-    // TagLib keeps its text as wide characters: convert them in place, without a UTF-8 copy.
-    return QString::fromWCharArray(text.toCWString(), qsizetype(text.size()));
+    // TagLib keeps its text as wide characters. Where they are 32 bits wide, characters of the Basic
+    // Multilingual Plane (nearly every tag) are copied one to one into a string of exactly their
+    // length; Qt's own conversion goes through UTF-32 and keeps twice the room, which every record
+    // of a large playlist would carry.
+    const wchar_t *wide = text.toCWString();
+    const qsizetype size = qsizetype(text.size());
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        return QString::fromWCharArray(wide, size);
+    } else {
+        QString result(size, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(result.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto c = static_cast<char32_t>(wide[i]);
+            if (c >= 0xD800 && (c < 0xE000 || c >= 0x10000)) {
+                result = QString::fromWCharArray(wide, size);
+                result.squeeze();
+                return result;
+            }
+            out[i] = char16_t(c);
+        }
+        return result;
+    }
 }
 
 inline QByteArray from_taglib(const TagLib::ByteVector &bytes)

@@ -17,10 +17,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether a field whose first value is the record's keeps its further values: the user's fields do
+// (reading shows the first value, so an unchanged field is one whose first value is unchanged);
+// the program's own fields hold exactly one value.
+enum class Others { Keep, Drop };
+
 // A non-empty value replaces every value of the field; an empty value removes the field. A field
-// that already holds exactly the value is left alone (the comment is written in field-name order,
-// so the bytes are the same either way). `key` is the upper-case field name, as the map keeps it.
-void set_field(TagLib::Ogg::XiphComment &comment, const TagLib::String &key, const TagLib::String &value)
+// that already holds the value is left alone (the comment is written in field-name order, so the
+// bytes are the same either way). `key` is the upper-case field name, as the map keeps it.
+void set_field(TagLib::Ogg::XiphComment &comment, const TagLib::String &key, const TagLib::String &value,
+               Others others = Others::Keep)
 {
     const TagLib::Ogg::FieldListMap &fields = comment.fieldListMap();
     const auto existing = fields.find(key);
@@ -29,7 +35,8 @@ void set_field(TagLib::Ogg::XiphComment &comment, const TagLib::String &key, con
             comment.removeFields(key);
         return;
     }
-    if (existing != fields.end() && existing->second.size() == 1 && existing->second.front() == value)
+    if (existing != fields.end() && !existing->second.isEmpty() && existing->second.front() == value &&
+        (others == Others::Keep || existing->second.size() == 1))
         return;
     comment.addField(key, value, true);
 }
@@ -103,8 +110,9 @@ void write_vorbis_app_tags(TagLib::Ogg::XiphComment &comment, const Track &track
     static const TagLib::String payload_key = to_taglib(APP_VORBIS_KEY);
     static const TagLib::String rating_key = to_taglib(VORBIS_RATING_KEY.toUpper());
     // Both are always written, the rating as "0" when there is none.
-    set_field(comment, payload_key, to_taglib(_custom_tag_payload(track)));
-    set_field(comment, rating_key, TagLib::String::number(track.tag_value(RATING_WMP_KEY).toInt()));
+    set_field(comment, payload_key, to_taglib(_custom_tag_payload(track)), Others::Drop);
+    set_field(comment, rating_key, TagLib::String::number(track.tag_value(RATING_WMP_KEY).toInt()),
+              Others::Drop);
 }
 
 } // namespace vellora

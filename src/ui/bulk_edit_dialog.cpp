@@ -84,8 +84,6 @@ BulkEditDialog::BulkEditDialog(const BulkEditRequest &request, Dialogs &dialogs,
         request.columns);
     int row = 0;
     for (const QString &key : keys) {
-        if (key == u"unsycedlyrics")
-            continue; // needs the plain lyrics editor
         auto *check = new QCheckBox(column_title(request.columns, key));
         QWidget *editor = make_editor(key, check, request.genre_suggestions);
         grid->addWidget(check, row, 0);
@@ -144,6 +142,11 @@ QWidget *BulkEditDialog::make_editor(const QString &key, QCheckBox *check,
         connect(combo, &QComboBox::activated, check, [check] { check->setChecked(true); });
         return combo;
     }
+    if (key == u"unsycedlyrics") {
+        auto *button = plain_button(vellora::tr("Open Lyrics Editor…", "歌詞入力を開く…"));
+        connect(button, &QPushButton::clicked, this, &BulkEditDialog::edit_lyrics);
+        return button;
+    }
     QLineEdit *line = nullptr;
     if (key == u"genre") {
         auto *genre = new GenreCompletionLineEdit();
@@ -172,6 +175,22 @@ void BulkEditDialog::browse_artwork()
     artwork_check_->setChecked(true);
 }
 
+void BulkEditDialog::edit_lyrics()
+{
+    const Field *lyrics = field(u"unsycedlyrics"_s);
+    if (!lyrics)
+        return;
+    const std::optional<QString> text =
+        dialogs_.ask_lyrics(this, vellora::tr("Selected Tracks", "選択した楽曲"), lyrics_text_);
+    if (!text)
+        return;
+    lyrics_text_ = *text;
+    static_cast<QPushButton *>(lyrics->editor)
+        ->setText(lyrics_text_.isEmpty() ? vellora::tr("Blank lyrics — Edit…", "空の歌詞・編集…")
+                                         : vellora::tr("Lyrics entered — Edit…", "歌詞入力済み・編集…"));
+    lyrics->check->setChecked(true);
+}
+
 void BulkEditDialog::set_selected_count(int count)
 {
     selected_count_ = std::max(0, count);
@@ -196,6 +215,8 @@ std::vector<std::pair<QString, QVariant>> BulkEditDialog::metadata_values() cons
             continue;
         if (auto *combo = qobject_cast<QComboBox *>(field.editor))
             values.emplace_back(field.key, combo->currentData().toInt());
+        else if (field.key == u"unsycedlyrics")
+            values.emplace_back(field.key, lyrics_text_);
         else if (auto *line = qobject_cast<QLineEdit *>(field.editor))
             values.emplace_back(field.key, line->text());
     }

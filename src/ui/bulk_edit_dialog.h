@@ -16,7 +16,7 @@ class ArtworkPathDropEdit;
 
 // Sets chosen tag fields of the selected tracks to one value each, and optionally embeds one
 // image. Only checked fields are applied; a checked field with empty text clears the tag.
-// The lyrics field waits for the plain lyrics editor and is not offered yet.
+// The lyrics field holds a text entered in the plain lyrics editor.
 class BulkEditDialog : public QDialog
 {
     Q_OBJECT
@@ -25,8 +25,8 @@ public:
     BulkEditDialog(const BulkEditRequest &request, Dialogs &dialogs, QWidget *parent = nullptr);
 
     void set_selected_count(int count);
-    // Each checked key with its value: the star count (int) for "rating wmp", the text as typed
-    // for every other key.
+    // Each checked key with its value: the star count (int) for "rating wmp", the entered lyrics
+    // for "unsycedlyrics", the text as typed for every other key.
     std::vector<std::pair<QString, QVariant>> metadata_values() const;
     bool artwork_requested() const;
     QString artwork_path() const;
@@ -36,7 +36,7 @@ public:
     {
         QString key;
         QCheckBox *check;
-        QWidget *editor; // a QComboBox for the rating, a line edit otherwise
+        QWidget *editor; // a QComboBox for the rating, a push button for the lyrics, a line edit otherwise
     };
     const std::vector<Field> &fields() const { return fields_; }
     const Field *field(const QString &key) const;
@@ -49,6 +49,9 @@ public:
 
     // Runs the acceptance checks and accepts when they pass.
     void try_accept();
+    // Opens the plain lyrics editor over the held lyrics text.
+    void edit_lyrics();
+    const QString &lyrics_text() const { return lyrics_text_; }
 
 Q_SIGNALS:
     void selectAllRequested();
@@ -60,6 +63,7 @@ private:
     Dialogs &dialogs_;
     int selected_count_ = 0;
     int total_count_ = 0;
+    QString lyrics_text_;
     std::vector<Field> fields_;
     QLabel *count_label_;
     QPushButton *select_all_button_;

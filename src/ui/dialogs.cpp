@@ -3,39 +3,45 @@
 #include "ui/auto_number_dialog.h"
 #include "ui/bulk_edit_dialog.h"
 #include "ui/genre_settings_dialog.h"
+#include "ui/lyrics_dialog.h"
+#include "ui/synced_lyrics_editor.h"
 #include "ui/tag_column_settings_dialog.h"
 #include "ui/title_suffix_dialog.h"
 #include "ui/title_suffix_settings_dialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 
 namespace vellora {
 
-std::optional<QString> Dialogs::ask_text(QWidget *parent, const QString &title, const QString &label, const QString &text)
+std::optional<QString> Dialogs::ask_text(QWidget *parent, const QString &title, const QString &label,
+                                         const QString &text)
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
     return ok ? std::optional<QString>(answer) : std::nullopt;
 }
 
-QStringList Dialogs::ask_open_files(QWidget *parent, const QString &title, const QString &filter)
+QStringList Dialogs::ask_open_files(QWidget *parent, const QString &title, const QString &filter,
+                                    const QString &folder)
 {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
 }
 
-QString Dialogs::ask_open_file(QWidget *parent, const QString &title, const QString &filter)
+QString Dialogs::ask_open_file(QWidget *parent, const QString &title, const QString &filter,
+                               const QString &folder)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-QString Dialogs::ask_directory(QWidget *parent, const QString &title)
+QString Dialogs::ask_directory(QWidget *parent, const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title, folder);
 }
 
-std::pair<QString, QString> Dialogs::ask_save_file(QWidget *parent, const QString &title, const QString &proposal,
-                                                   const QString &filter)
+std::pair<QString, QString> Dialogs::ask_save_file(QWidget *parent, const QString &title,
+                                                   const QString &proposal, const QString &filter)
 {
     QString selected;
     const QString name = QFileDialog::getSaveFileName(parent, title, proposal, filter, &selected);
@@ -44,8 +50,20 @@ std::pair<QString, QString> Dialogs::ask_save_file(QWidget *parent, const QStrin
 
 bool Dialogs::ask_yes_no(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int Dialogs::ask_choice(QWidget *parent, const QString &title, const QString &text,
+                        const QList<Choice> &choices)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> buttons;
+    for (const auto &[label, role] : choices)
+        buttons << box.addButton(label, role);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 void Dialogs::inform(QWidget *parent, const QString &title, const QString &text)
@@ -114,6 +132,20 @@ Dialogs::ask_tag_columns(QWidget *parent, const std::vector<TagColumn> &columns,
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return TagColumnSettingsResult{dialog.columns(), dialog.bulk_tag_keys()};
+}
+
+std::optional<QString> Dialogs::ask_lyrics(QWidget *parent, const QString &title, const QString &lyrics)
+{
+    LyricsDialog dialog(title, lyrics, true, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.lyrics();
+}
+
+bool Dialogs::ask_synced_lyrics(QWidget *parent, const TrackPtr &track)
+{
+    SyncedLyricsEditor editor(track, *this, parent);
+    return editor.exec() == QDialog::Accepted;
 }
 
 } // namespace vellora

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/tag_schema.h"
+#include "core/track.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -54,7 +56,8 @@ struct TagColumnSettingsResult
 };
 
 // The questions and notices the window puts to the user. The default asks with Qt's standard
-// dialogs; tests install a scripted one to drive the real window without blocking.
+// dialogs; tests install a scripted one to drive the real window without blocking. File dialogs
+// open in `folder` when it is given.
 class Dialogs
 {
 public:
@@ -62,13 +65,21 @@ public:
 
     virtual std::optional<QString> ask_text(QWidget *parent, const QString &title, const QString &label,
                                             const QString &text);
-    virtual QStringList ask_open_files(QWidget *parent, const QString &title, const QString &filter);
-    virtual QString ask_open_file(QWidget *parent, const QString &title, const QString &filter);
-    virtual QString ask_directory(QWidget *parent, const QString &title);
-    // The chosen file name and the selected filter; an empty name when cancelled.
-    virtual std::pair<QString, QString> ask_save_file(QWidget *parent, const QString &title, const QString &proposal,
-                                                      const QString &filter);
+    virtual QStringList ask_open_files(QWidget *parent, const QString &title, const QString &filter,
+                                       const QString &folder = {});
+    virtual QString ask_open_file(QWidget *parent, const QString &title, const QString &filter,
+                                  const QString &folder = {});
+    virtual QString ask_directory(QWidget *parent, const QString &title, const QString &folder = {});
+    // The chosen file name and the selected filter; an empty name when cancelled. `proposal` may
+    // be a bare name or a path.
+    virtual std::pair<QString, QString> ask_save_file(QWidget *parent, const QString &title,
+                                                      const QString &proposal, const QString &filter);
     virtual bool ask_yes_no(QWidget *parent, const QString &title, const QString &text);
+    // An information box with the given buttons, in order, and a standard Cancel button. The index
+    // of the button chosen; -1 for Cancel or a box closed otherwise.
+    using Choice = std::pair<QString, QMessageBox::ButtonRole>;
+    virtual int ask_choice(QWidget *parent, const QString &title, const QString &text,
+                           const QList<Choice> &choices);
     virtual void inform(QWidget *parent, const QString &title, const QString &text);
     virtual void warn(QWidget *parent, const QString &title, const QString &text);
     virtual void critical(QWidget *parent, const QString &title, const QString &text);
@@ -85,6 +96,11 @@ public:
     virtual std::optional<QStringList> ask_genre_suggestions(QWidget *parent, const QStringList &genres);
     virtual std::optional<TagColumnSettingsResult>
     ask_tag_columns(QWidget *parent, const std::vector<TagColumn> &columns, const QStringList &bulk_keys);
+
+    // The plain lyrics editor: the text as typed when applied, nothing when cancelled.
+    virtual std::optional<QString> ask_lyrics(QWidget *parent, const QString &title, const QString &lyrics);
+    // The synchronised lyrics editor of the track, modal; true when it saved the sidecar.
+    virtual bool ask_synced_lyrics(QWidget *parent, const TrackPtr &track);
 };
 
 } // namespace vellora

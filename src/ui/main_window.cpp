@@ -5,9 +5,11 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/application_icon.h"
+#include "ui/background_image_options.h"
 #include "ui/column_reorder_header.h"
 #include "ui/dialogs.h"
-#include "ui/playback_control.h"
+#include "ui/lyrics_windows.h"
+#include "ui/playback_controller.h"
 #include "tags/tag_writer.h"
 #include "ui/spreadsheet_table_view.h"
 
@@ -16,18 +18,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(QSettings *settings, QWidget *parent)
-    : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>()), playback_(std::make_unique<PlaybackControl>()),
-      tag_saver_(save_track_tags)
+MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup_load)
+    : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>()), tag_saver_(save_track_tags)
 {
     // 1. Title, icon and sizes.
     setWindowTitle(PRODUCT_NAME);
@@ -51,10 +54,17 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent)
     tag_columns_ = default_tag_columns();
     bulk_tag_keys_ = DEFAULT_BULK_TAG_KEYS;
     model_ = new PlaylistModel(tag_columns_, this);
+    lyrics_ = new LyricsWindows(*this);
+    playlist_save_timer_ = new QTimer(this);
+    playlist_save_timer_->setSingleShot(true);
+    playlist_save_timer_->setInterval(250);
+    connect(playlist_save_timer_, &QTimer::timeout, this, &MainWindow::_save_active_playlist);
 
-    // 5. Actions and menus, then the widgets.
+    // 5. Actions and menus, then the widgets; the playback controller with its players drives
+    // the transport bar and the now-playing panel.
     _build_actions();
     _build_ui();
+    _create_playback_controller();
 
     // 7. Wiring; 8. every text in the current language.
     _connect_signals();
@@ -62,10 +72,19 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent)
     // 9. Playback mode, silently.
     set_edit_mode(false, false);
 
-    // 10. The saved state; 12. the playlist list; 13. the active playlist.
+    // 10. The saved state; 11. the audio devices; 12. the playlist list; 13. the active playlist.
     _restore_state();
+    playback_->_refresh_audio_devices();
     _populate_playlist_list();
-    _load_playlist(active_playlist_);
+    if (startup_load == StartupLoad::DuringConstruction) {
+        _load_playlist(active_playlist_);
+    } else {
+        _update_window_title();
+        QTimer::singleShot(0, this, [this] { _load_playlist(active_playlist_); });
+    }
+
+    // Told once the window is up (the event loop runs): a damaged playlist file met at start.
+    QTimer::singleShot(0, this, &MainWindow::_report_damaged_store);
 }
 
 MainWindow::~MainWindow() = default;
@@ -83,6 +102,7 @@ void MainWindow::_restore_state()
         restoreGeometry(geometry);
     apply_theme(stored.theme(), false, false);
     apply_visualizer_mode(stored.visualizer_mode(), false, false);
+    background_image_options().restore();
 
     const QString pattern = stored.filename_pattern();
     for (QAction *action : filename_group_->actions())
@@ -105,8 +125,11 @@ void MainWindow::_restore_state()
         repeat_combo_->setCurrentIndex(std::max(0, repeat_combo_->findData(stored.repeat_mode())));
         gapless_check_->setChecked(stored.gapless());
     }
+    playback_->playback_order().configure(play_order_combo_->currentData().toString(),
+                                          repeat_combo_->currentData().toString());
     if (const int index = output_mode_combo_->findData(stored.output_mode()); index >= 0)
         output_mode_combo_->setCurrentIndex(index);
+    playback_->_apply_output_mode_ui();
 
     if (const QByteArray state = stored.header_state(); !state.isEmpty())
         header_->restoreState(state);
@@ -114,6 +137,27 @@ void MainWindow::_restore_state()
 
     if (store_->playlists.contains(stored.active_playlist()))
         active_playlist_ = stored.active_playlist();
+}
+
+void MainWindow::_report_damaged_store()
+{
+    const std::optional<PlaylistStoreDamage> &damage = store_->damage();
+    if (!damage)
+        return;
+    QString text = vellora::tr("The playlist file could not be read completely:\n%1\n\n",
+                               "プレイリストファイルを完全には読み込めませんでした:\n%1\n\n")
+                       .arg(QDir::toNativeSeparators(damage->damaged_path));
+    if (!damage->kept_path.isEmpty())
+        text += vellora::tr("It was kept unchanged as:\n%1", "元のファイルは変更せずに次の名前で保存しました:\n%1")
+                    .arg(QDir::toNativeSeparators(damage->kept_path));
+    else
+        text += vellora::tr("It could not be kept aside (%1), and the next save will replace it.",
+                            "退避できなかったため（%1）、次回の保存で置き換えられます。")
+                    .arg(damage->keep_error);
+    text += u"\n\n"_s
+            + vellora::tr("%1 playlists could be read from it.", "%1 件のプレイリストを読み込めました。")
+                  .arg(damage->recovered_playlists);
+    dialogs().warn(this, vellora::tr("Playlists Damaged", "プレイリストの破損"), text);
 }
 
 void MainWindow::_sync_settings()
@@ -133,7 +177,12 @@ void MainWindow::show_status(const QString &text, int timeout_ms)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!_confirm_close_with_unsaved_edits()) {
+        event->ignore();
+        return;
+    }
     playback_->release_playback_sources();
+    playback_->flush_pending_ratings();
     _save_active_playlist();
     settings_->setValue(QString::fromLatin1(key::WINDOW_GEOMETRY), saveGeometry());
     settings_->setValue(QString::fromLatin1(key::HEADER_STATE), header_->saveState());

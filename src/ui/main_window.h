@@ -21,22 +21,27 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSettings;
 class QSlider;
 class QSplitter;
+class QTimer;
 class QToolButton;
 
 namespace vellora {
 
 class ArtworkDropLabel;
 class BackgroundCanvas;
+class BackgroundImageOptions;
 class ColumnReorderHeader;
 class Dialogs;
-class PlaybackControl;
+class LyricsWindows;
+class PlaybackController;
 class MarqueeLabel;
 class PlaylistListWidget;
 class PlaylistModel;
+class SeekSlider;
 class SpreadsheetTableView;
 class VerticalScrollArea;
 
@@ -50,8 +55,13 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // When the active playlist is read at start-up: as the last step of construction, or once the
+    // event loop runs, so that the shown window stays alive while a large playlist loads.
+    enum class StartupLoad { DuringConstruction, WhenEventLoopRuns };
+
     // Uses the given settings object, or the default settings store when none is given.
-    explicit MainWindow(QSettings *settings = nullptr, QWidget *parent = nullptr);
+    explicit MainWindow(QSettings *settings = nullptr, QWidget *parent = nullptr,
+                        StartupLoad startup_load = StartupLoad::DuringConstruction);
     ~MainWindow() override;
 
     // Replaces the dialogs the window asks with (tests script them); the window takes ownership.
@@ -60,6 +70,8 @@ public:
     // tests put a failing file system in front of it.
     using TagSaver = std::function<QString(Track &)>;
     void set_tag_saver(TagSaver saver) { tag_saver_ = std::move(saver); }
+    // Writes one record into its file once, with the tag saver.
+    QString save_track_file(Track &track) { return tag_saver_(track); }
 
     QSettings &settings() const { return *settings_; }
     PlaylistStore &store() { return *store_; }
@@ -78,6 +90,11 @@ public:
     const QStringList &bulk_tag_keys() const { return bulk_tag_keys_; }
     const QString &active_playlist() const { return active_playlist_; }
     bool edit_mode() const { return edit_mode_; }
+    PlaybackController &playback() const { return *playback_; }
+    Dialogs &dialogs() { return *dialogs_; }
+    void show_status(const QString &text, int timeout_ms = 0);
+    BackgroundCanvas &canvas() const { return *canvas_; }
+    LyricsWindows &lyrics_windows() const { return *lyrics_; }
 
     // Shell (main_window.cpp)
     void _sync_settings();
@@ -110,6 +127,11 @@ public:
     QString import_m3u_file(const QString &path);
     bool export_m3u_file(const QString &chosen, const QString &selected_filter);
 
+    // About dialog and background image (main_window_about.cpp)
+    void show_about_dialog();
+    // The background-image options over this window's canvas, settings, dialogs and data folder.
+    BackgroundImageOptions background_image_options();
+
     // Updates (main_window_settings.cpp)
     void apply_update_package();
     // Verifies, asks, starts the installer and closes; false when any step stopped it.
@@ -123,6 +145,9 @@ public:
     void save_selected_tags();
     bool _save_tag_rows(const QList<int> &rows);
     QString _save_track_tags_with_retry(Track &track);
+    // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
+    // them or stay. True when closing may go on.
+    bool _confirm_close_with_unsaved_edits();
     void _sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
     QList<int> _selected_rows() const;
     QList<int> _selected_or_current_rows() const;
@@ -153,6 +178,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class LyricsWindows;
+
     // Construction (main_window_ui.cpp)
     void _build_actions();
     void _build_ui();
@@ -161,8 +188,11 @@ private:
     QWidget *_create_table_panel();
     QWidget *_create_now_playing_panel();
     QWidget *_create_transport_bar();
+    void _create_playback_controller();
     void _connect_signals();
+    void _connect_lyrics_windows();
     void _restore_state();
+    void _report_damaged_store();
     void _update_table_hint();
     void _update_fullscreen_controls();
     void _update_window_title();
@@ -174,18 +204,20 @@ private:
     void _connect_tag_workflow();
     void _show_header_menu(const QPoint &position);
     void _show_current_track_if_among(const QList<int> &rows);
+    void _reset_sort_indicator();
 
     // Playlist helpers (main_window_playlists.cpp)
-    std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title);
+    // `handled`, when given, receives how many entries were dealt with (fewer after a cancel).
+    std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title,
+                                       qsizetype *handled = nullptr);
+    // Shows a batch's progress and lets events run; false once the user cancelled.
+    bool _show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label);
     void _model_changed();
     void _save_store();
     void _save_store_and_open(const QString &name);
     void _schedule_playlist_save();
     void _refresh_playlist_buttons();
     void _playlist_selected();
-    void show_status(const QString &text, int timeout_ms = 0);
-
-    Dialogs &dialogs() { return *dialogs_; }
 
     std::unique_ptr<QSettings> owned_settings_;
     QSettings *settings_ = nullptr;
@@ -204,7 +236,11 @@ private:
     QString active_playlist_;
     bool edit_mode_ = false;
     bool playlist_loading_ = false;
-    std::unique_ptr<PlaybackControl> playback_;
+    bool active_playlist_loaded_ = false;   // false until the table first holds the active playlist
+    Json unread_entries_;                   // entries of the active playlist a cancelled load did not read
+    QTimer *playlist_save_timer_ = nullptr; // the active playlist's save, 250 ms after a change
+    std::unique_ptr<PlaybackController> playback_;
+    LyricsWindows *lyrics_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint
@@ -265,7 +301,8 @@ private:
     QFrame *transport_ = nullptr;
     QPushButton *previous_button_ = nullptr, *play_button_ = nullptr, *stop_button_ = nullptr, *next_button_ = nullptr;
     QLabel *elapsed_label_ = nullptr, *remaining_label_ = nullptr, *volume_label_ = nullptr;
-    QSlider *seek_slider_ = nullptr, *volume_slider_ = nullptr;
+    SeekSlider *seek_slider_ = nullptr;
+    QSlider *volume_slider_ = nullptr;
 };
 
 } // namespace vellora

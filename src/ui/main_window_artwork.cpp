@@ -8,7 +8,7 @@
 #include "tags/artwork.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
-#include "ui/playback_control.h"
+#include "ui/playback_controller.h"
 #include "ui/report_lines.h"
 
 #include <QCoreApplication>

@@ -9,8 +9,9 @@
 #include "ui/column_reorder_header.h"
 #include "ui/dialogs.h"
 #include "ui/file_lock.h"
+#include "ui/lyrics_windows.h"
 #include "ui/main_window.h"
-#include "ui/playback_control.h"
+#include "ui/playback_controller.h"
 #include "ui/report_lines.h"
 #include "ui/spreadsheet_table_view.h"
 
@@ -60,6 +61,8 @@ QString remaining_steps(int remaining)
 {
     if (remaining <= 0)
         return {};
+    if (remaining == 1)
+        return vellora::tr(" 1 undo step remains.", " あと 1 操作戻せます。");
     return vellora::tr(" %1 undo steps remain.", " あと %1 操作戻せます。").arg(remaining);
 }
 
@@ -108,6 +111,7 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
             model_->clear_undo_history();
             edit_checkpoints_.clear();
             _take_missing_checkpoints();
+            lyrics_->close_viewers();
         }
         playback_->stop_playback();
     }
@@ -174,6 +178,34 @@ void MainWindow::cancel_edit_mode()
                 6000);
 }
 
+bool MainWindow::_confirm_close_with_unsaved_edits()
+{
+    if (!edit_mode_)
+        return true;
+    table_->setFocus();
+    QCoreApplication::processEvents(); // an open cell editor commits its value
+    const auto dirty = qint64(model_->dirty_rows().size());
+    if (dirty == 0)
+        return true;
+    const QString count = current_language() == u"ja" ? QString::number(dirty) : vellora::tracks(dirty);
+    const int choice =
+        dialogs().ask_choice(this, vellora::tr("Unsaved Changes", "未保存の変更"),
+                             vellora::tr("The tag edits of %1 have not been saved. Save them before closing?",
+                                         "%1 曲のタグ編集が保存されていません。終了する前に保存しますか？")
+                                 .arg(count),
+                             {{vellora::tr("Save", "保存"), QMessageBox::AcceptRole},
+                              {vellora::tr("Discard", "破棄"), QMessageBox::DestructiveRole}});
+    if (choice == 0) {
+        set_edit_mode(false); // stays in Edit Mode when a file could not be saved
+        return !edit_mode_;
+    }
+    if (choice == 1) {
+        cancel_edit_mode(); // the records return to their files' values before the playlist is stored
+        return true;
+    }
+    return false; // Cancel
+}
+
 void MainWindow::undo_last_edit()
 {
     if (!edit_mode_) {
@@ -196,6 +228,7 @@ void MainWindow::undo_last_playlist_operation()
         return;
     }
     playback_->stop_playback();
+    playback_->forget_current_track();
     if (!model_->undo_last_playlist_operation())
         return;
     if (model_->rowCount() > 0)
@@ -211,10 +244,16 @@ void MainWindow::_show_edit_mode_required()
                 5000);
 }
 
-void MainWindow::_table_double_clicked(const QModelIndex &)
+void MainWindow::_table_double_clicked(const QModelIndex &index)
 {
-    // Playing a row belongs to the playback engine, which this build does not have; in Edit Mode
-    // the double click opens the cell editor and nothing happens here.
+    // In Edit Mode the double click opens the cell editor; the rating and lyrics cells act on a
+    // single click.
+    if (edit_mode_ || !index.isValid())
+        return;
+    const QString key = model_->column_key(index.column());
+    if (key == u"unsycedlyrics" || key == RATING_WMP_KEY)
+        return;
+    playback_->play_row(index.row());
 }
 
 QList<int> MainWindow::_selected_rows() const

@@ -7,10 +7,13 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "tags/cue_sheet.h"
-#include "tags/tag_reader.h"
+#include "tags/playlist_entries.h"
 #include "ui/dialogs.h"
+#include "ui/m3u_import_report.h"
 #include "ui/main_window.h"
+#include "ui/playback_controller.h"
 #include "ui/playlist_list_widget.h"
+#include "ui/recent_folders.h"
 #include "ui/report_lines.h"
 #include "ui/spreadsheet_table_view.h"
 
@@ -28,15 +31,6 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString entry_path(const Json &entry)
-{
-    if (entry.is_string())
-        return to_qstring(entry.get<std::string>());
-    if (entry.is_object() && entry.contains("path") && entry["path"].is_string())
-        return to_qstring(entry["path"].get<std::string>());
-    return {};
-}
 
 // The identity of a stored entry: a CUE object's track identity, a path's resolved form.
 std::optional<QString> entry_identity(const Json &entry)
@@ -84,46 +78,57 @@ void MainWindow::_refresh_playlist_buttons()
     clear_tracks_button_->setEnabled(!edit_mode_ && model_->rowCount() > 0);
 }
 
-std::vector<TrackPtr> MainWindow::_read_tracks(const std::vector<Json> &entries, const QString &title)
+std::vector<TrackPtr> MainWindow::_read_tracks(const std::vector<Json> &entries, const QString &title,
+                                               qsizetype *handled)
 {
-    std::vector<TrackPtr> tracks;
+    if (handled)
+        *handled = qsizetype(entries.size());
     if (entries.empty())
-        return tracks;
+        return {};
     const auto progress = progress_dialog(this, title, int(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (progress->wasCanceled())
-            break;
-        progress->setValue(int(i));
-        progress->setLabelText(title + u'\n' + last_path_component(entry_path(entries[i])));
-        QCoreApplication::processEvents();
-        try {
-            if (entries[i].is_object())
-                tracks.push_back(std::make_shared<Track>(Track::from_dict(entries[i])));
-            else
-                tracks.push_back(std::make_shared<Track>(from_path(entry_path(entries[i]))));
-        } catch (const std::exception &) {
-            // An object without "path" or "filename" cannot become a track; it is left out.
-        }
-    }
+    std::vector<TrackPtr> tracks = read_playlist_entries(
+        entries,
+        [&](qsizetype done, qsizetype count) {
+            const QString next = stored_entry_path(entries[std::size_t(std::min(done, count - 1))]);
+            return _show_read_progress(*progress, done, title + u'\n' + last_path_component(next));
+        },
+        handled);
     progress->setValue(int(entries.size()));
     return tracks;
 }
 
+bool MainWindow::_show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label)
+{
+    if (progress.wasCanceled())
+        return false;
+    progress.setValue(int(done));
+    progress.setLabelText(label);
+    // Until the dialog shows, input waits: the window is not to start other work in the middle.
+    QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
+    return !progress.wasCanceled();
+}
+
 void MainWindow::_load_playlist(const QString &name)
 {
+    // Entries whose file is gone are left out while reading.
     std::vector<Json> entries;
-    if (const Json *stored = store_->playlists.find(name)) {
-        for (const Json &entry : *stored) {
-            if (QFileInfo(entry_path(entry)).isFile())
-                entries.push_back(entry);
-        }
-    }
+    if (const Json *stored = store_->playlists.find(name))
+        entries.assign(stored->begin(), stored->end());
     const QString display = _playlist_display_name(name);
-    std::vector<TrackPtr> loaded = _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display));
+    qsizetype handled = 0;
+    std::vector<TrackPtr> loaded =
+        _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display), &handled);
+    // A cancelled load shows the tracks read so far; the entries it did not reach stay in the
+    // stored playlist, after the table's own.
+    unread_entries_ = Json::array();
+    for (std::size_t i = std::size_t(handled); i < entries.size(); ++i)
+        unread_entries_.push_back(std::move(entries[i]));
     playlist_loading_ = true;
     model_->set_tracks(std::move(loaded));
     playlist_loading_ = false;
     active_playlist_ = name;
+    active_playlist_loaded_ = true;
     _update_window_title();
     _refresh_playlist_buttons();
     show_status(vellora::tracks(model_->rowCount()), 3000);
@@ -148,9 +153,14 @@ void MainWindow::_save_store_and_open(const QString &name)
 
 void MainWindow::_save_active_playlist()
 {
+    playlist_save_timer_->stop(); // a save already due would write the same
+    if (!active_playlist_loaded_)
+        return; // the table does not hold the active playlist yet: writing it would empty it
     Json entries = Json::array();
     for (const TrackPtr &track : model_->tracks())
         entries.push_back(track->to_playlist_entry());
+    for (const Json &entry : unread_entries_)
+        entries.push_back(entry);
     store_->playlists.set(active_playlist_, std::move(entries));
     _save_store();
 }
@@ -159,14 +169,17 @@ void MainWindow::_model_changed()
 {
     if (edit_mode_)
         _take_missing_checkpoints();
+    playback_->tracks_changed();
     _refresh_playlist_buttons();
     _schedule_playlist_save();
 }
 
 void MainWindow::_schedule_playlist_save()
 {
-    if (!playlist_loading_)
-        QTimer::singleShot(250, this, &MainWindow::_save_active_playlist);
+    // One timer for all changes: a save that is due already takes every change made before it
+    // fires, so a burst of changes is written once, at most 250 ms after each of them.
+    if (!playlist_loading_ && !playlist_save_timer_->isActive())
+        playlist_save_timer_->start();
 }
 
 void MainWindow::_playlist_selected()
@@ -178,6 +191,8 @@ void MainWindow::_playlist_selected()
     if (name == active_playlist_)
         return;
     _save_active_playlist();
+    playback_->stop_playback();
+    playback_->forget_current_track();
     _load_playlist(name);
 }
 
@@ -188,18 +203,29 @@ void MainWindow::add_files_dialog()
         patterns << u"*"_s + extension;
     patterns.sort();
     const QString joined = patterns.join(u' ');
-    const QStringList files = dialogs().ask_open_files(
-        this, vellora::tr("Add Music Files", "音楽ファイルを追加"),
-        vellora::tr("Audio and CUE files (%1);;All files (*.*)", "音声・CUEファイル (%1);;すべてのファイル (*.*)").arg(joined));
-    if (!files.isEmpty())
-        add_paths(files);
+    RecentFolders folders(*settings_);
+    const QStringList files =
+        dialogs().ask_open_files(this, vellora::tr("Add Music Files", "音楽ファイルを追加"),
+                                 vellora::tr("Audio and CUE files (%1);;All files (*.*)",
+                                             "音声・CUEファイル (%1);;すべてのファイル (*.*)")
+                                     .arg(joined),
+                                 folders.folder(FileKind::Audio));
+    if (files.isEmpty())
+        return;
+    folders.remember(FileKind::Audio, files.first());
+    add_paths(files);
 }
 
 void MainWindow::add_folder_dialog()
 {
-    const QString folder = dialogs().ask_directory(this, vellora::tr("Add Music Folder", "音楽フォルダーを追加"));
-    if (!folder.isEmpty())
-        add_paths({folder});
+    RecentFolders folders(*settings_);
+    const QString folder = dialogs().ask_directory(
+        this, vellora::tr("Add Music Folder", "音楽フォルダーを追加"), folders.folder(FileKind::Audio));
+    if (folder.isEmpty())
+        return;
+    // The next dialog opens where this folder lies, so that its siblings are one click away.
+    folders.remember(FileKind::Audio, QFileInfo(QDir::cleanPath(folder)).absolutePath());
+    add_paths({folder});
 }
 
 void MainWindow::add_paths(const QStringList &paths)
@@ -207,20 +233,26 @@ void MainWindow::add_paths(const QStringList &paths)
     QSet<QString> known;
     for (const TrackPtr &track : model_->tracks())
         known.insert(track->playlist_identity());
+    for (const Json &entry : unread_entries_) {
+        if (const auto identity = entry_identity(entry))
+            known.insert(*identity);
+    }
     const QString title = vellora::tr("Loading music", "音楽を読み込み中");
     std::unique_ptr<QProgressDialog> progress;
-    const MusicExpansion expansion = expand_music_paths(paths, known, [&](qsizetype index, qsizetype count, const QString &path) {
-        if (!progress)
-            progress = progress_dialog(this, title, int(count));
-        if (progress->wasCanceled())
-            return false;
-        progress->setValue(int(index));
-        progress->setLabelText(title + u'\n' + QFileInfo(path).fileName());
-        QCoreApplication::processEvents();
-        return true;
-    });
+    const MusicExpansion expansion =
+        expand_music_paths(paths, known, [&](qsizetype done, qsizetype count, const QString &path) {
+            if (!progress)
+                progress = progress_dialog(this, title, int(count)); // a count of 0: the folders are walked
+            else if (progress->maximum() != int(count))
+                progress->setMaximum(int(count));
+            return _show_read_progress(*progress, done,
+                                       path.isEmpty() ? title : title + u'\n' + QFileInfo(path).fileName());
+        });
     if (progress)
         progress->setValue(progress->maximum());
+    if (!expansion.unreadable.isEmpty())
+        dialogs().warn(this, vellora::tr("Some Files Could Not Be Read", "一部のファイルを読み込めませんでした"),
+                       first_report_lines(expansion.unreadable));
 
     if (expansion.tracks.empty()) {
         if (!expansion.sheet_errors.isEmpty())
@@ -245,6 +277,10 @@ void MainWindow::add_paths(const QStringList &paths)
 
 void MainWindow::remove_rows(const QList<int> &rows)
 {
+    if (rows.contains(playback_->current_row())) {
+        playback_->stop_playback();
+        playback_->forget_current_track();
+    }
     model_->remove_rows(rows);
 }
 
@@ -258,6 +294,8 @@ void MainWindow::clear_current_playlist()
     }
     if (model_->rowCount() == 0)
         return;
+    playback_->stop_playback();
+    playback_->forget_current_track();
     const int count = model_->clear_tracks();
     table_->clearSelection();
     show_status(vellora::tr("Cleared %1 tracks. Press Ctrl+Z to undo.", "%1 曲を消去しました。Ctrl+Zで元に戻せます。").arg(count),
@@ -399,17 +437,22 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
 
 void MainWindow::import_m3u()
 {
-    const QString path = dialogs().ask_open_file(this, vellora::tr("Import Playlist", "プレイリストを読み込む"),
-                                                 vellora::tr("M3U playlists (*.m3u *.m3u8)", "M3Uプレイリスト (*.m3u *.m3u8)"));
-    if (!path.isEmpty())
-        import_m3u_file(path);
+    RecentFolders folders(*settings_);
+    const QString path =
+        dialogs().ask_open_file(this, vellora::tr("Import Playlist", "プレイリストを読み込む"),
+                                vellora::tr("M3U playlists (*.m3u *.m3u8)", "M3Uプレイリスト (*.m3u *.m3u8)"),
+                                folders.folder(FileKind::Playlist));
+    if (path.isEmpty())
+        return;
+    folders.remember(FileKind::Playlist, path);
+    import_m3u_file(path);
 }
 
 QString MainWindow::import_m3u_file(const QString &path)
 {
-    QStringList paths;
+    M3uImport import;
     try {
-        paths = read_m3u_paths(path);
+        import = read_m3u(path);
     } catch (const std::exception &error) {
         dialogs().warn(this, vellora::tr("Import Playlist", "プレイリストを読み込む"), error_message(error));
         return {};
@@ -417,20 +460,32 @@ QString MainWindow::import_m3u_file(const QString &path)
     const QString name = unique_playlist_name(file_stem(QFileInfo(path).fileName()), store_->names());
     _save_active_playlist();
     Json entries = Json::array();
-    for (const QString &file : std::as_const(paths))
+    for (const QString &file : std::as_const(import.paths))
         entries.push_back(file.toStdString());
     store_->playlists.set(name, entries);
     _save_store_and_open(name);
+    // Say what was kept and what was left out, and why: a line that names nothing usable is not
+    // silently lost.
+    const QString summary = m3u_import_summary(_playlist_display_name(name), import);
+    show_status(summary, 10000);
+    if (!import.skipped.empty())
+        dialogs().inform(this, vellora::tr("Import Playlist", "プレイリストを読み込む"),
+                         summary + u"\n\n"_s + first_report_lines(m3u_skipped_lines(import)));
     return name;
 }
 
 void MainWindow::export_m3u()
 {
-    const auto [chosen, filter] = dialogs().ask_save_file(
-        this, vellora::tr("Export Playlist", "プレイリストを保存"), active_playlist_ + u".m3u8"_s,
-        vellora::tr("M3U8 playlists (*.m3u8);;M3U playlists (*.m3u)", "M3U8プレイリスト (*.m3u8);;M3Uプレイリスト (*.m3u)"));
-    if (!chosen.isEmpty())
-        export_m3u_file(chosen, filter);
+    RecentFolders folders(*settings_);
+    const auto [chosen, filter] =
+        dialogs().ask_save_file(this, vellora::tr("Export Playlist", "プレイリストを保存"),
+                                folders.proposal(FileKind::Playlist, active_playlist_ + u".m3u8"_s),
+                                vellora::tr("M3U8 playlists (*.m3u8);;M3U playlists (*.m3u)",
+                                            "M3U8プレイリスト (*.m3u8);;M3Uプレイリスト (*.m3u)"));
+    if (chosen.isEmpty())
+        return;
+    folders.remember(FileKind::Playlist, chosen);
+    export_m3u_file(chosen, filter);
 }
 
 bool MainWindow::export_m3u_file(const QString &chosen, const QString &selected_filter)
@@ -439,13 +494,21 @@ bool MainWindow::export_m3u_file(const QString &chosen, const QString &selected_
     std::vector<const Track *> tracks;
     for (const TrackPtr &track : model_->tracks())
         tracks.push_back(track.get());
-    const QByteArray bytes = encode_m3u(m3u_content(tracks), path);
+    QStringList unlisted;
+    const QByteArray bytes = encode_m3u(m3u_content(tracks, &unlisted), path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         dialogs().critical(this, vellora::tr("Save Error", "保存エラー"), file.errorString());
         return false;
     }
     show_status(vellora::tr("Saved: %1", "保存しました: %1").arg(QDir::toNativeSeparators(path)), 5000);
+    if (!unlisted.isEmpty()) {
+        QStringList lines;
+        for (const QString &unlisted_path : std::as_const(unlisted))
+            lines << m3u_unlisted_line(unlisted_path);
+        dialogs().warn(this, vellora::tr("Some Tracks Were Not Exported", "一部の曲を書き出せませんでした"),
+                       first_report_lines(lines));
+    }
     return true;
 }
 

@@ -2,9 +2,13 @@
 #include "core/i18n.h"
 #include "core/settings_keys.h"
 #include "ui/background_canvas.h"
-#include "ui/main_window.h"
-#include "ui/spreadsheet_table_view.h"
 #include "ui/dialogs.h"
+#include "ui/lyrics_windows.h"
+#include "ui/main_window.h"
+#include "ui/playback_controller.h"
+#include "ui/seek_slider.h"
+#include "ui/recent_folders.h"
+#include "ui/spreadsheet_table_view.h"
 #include "ui/style.h"
 #include "update/updater_launch.h"
 
@@ -44,6 +48,10 @@ void MainWindow::apply_theme(const QString &theme, bool persist, bool announce)
     palette.setColor(QPalette::Link, accent);
     palette.setColor(QPalette::LinkVisited, accent);
     table_->setPalette(palette);
+    seek_slider_->set_visualizer_color(accent.name());
+    table_->set_theme_colours(QColor(theme_palette(theme_).edit_checked),
+                              QColor(theme_palette(theme_).muted));
+    lyrics_->set_theme(theme_);
     if (persist)
         settings_->setValue(QString::fromLatin1(key::THEME), theme_);
     if (announce && action)
@@ -56,6 +64,9 @@ void MainWindow::apply_visualizer_mode(const QString &mode, bool persist, bool a
     QAction *action = action_with_data(visualizer_group_, visualizer_mode_);
     if (action)
         action->setChecked(true);
+    lyrics_->set_visualizer_mode(visualizer_mode_);
+    if (playback_)
+        playback_->visualizer_mode_changed(visualizer_mode_);
     if (persist)
         settings_->setValue(QString::fromLatin1(key::SEEK_VISUALIZER), visualizer_mode_);
     if (announce && action)
@@ -94,11 +105,16 @@ void MainWindow::toggle_fullscreen()
 
 void MainWindow::apply_update_package()
 {
-    const QString path = dialogs().ask_open_file(this, vellora::tr("Select Vellora Update", "Velloraのアップデートを選択"),
-                                                 vellora::tr("Vellora updates (*.zip);;All files (*.*)",
-                                                             "Vellora更新ZIP (*.zip);;すべてのファイル (*.*)"));
-    if (!path.isEmpty())
-        apply_update_package_file(path);
+    RecentFolders folders(*settings_);
+    const QString path =
+        dialogs().ask_open_file(this, vellora::tr("Select Vellora Update", "Velloraのアップデートを選択"),
+                                vellora::tr("Vellora updates (*.zip);;All files (*.*)",
+                                            "Vellora更新ZIP (*.zip);;すべてのファイル (*.*)"),
+                                folders.folder(FileKind::UpdatePackage));
+    if (path.isEmpty())
+        return;
+    folders.remember(FileKind::UpdatePackage, path);
+    apply_update_package_file(path);
 }
 
 bool MainWindow::apply_update_package_file(const QString &path)

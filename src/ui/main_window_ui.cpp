@@ -1,15 +1,22 @@
 // The window's actions, menus, panels and their texts.
+#include "audio/output_texts.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/artwork_drop_label.h"
 #include "ui/background_canvas.h"
 #include "ui/column_reorder_header.h"
+#include "ui/combo_text_elider.h"
+#include "ui/flow_layout.h"
+#include "ui/hint_label.h"
 #include "ui/main_window.h"
 #include "ui/marquee_label.h"
+#include "ui/playback_controller.h"
 #include "ui/playlist_list_widget.h"
+#include "ui/seek_slider.h"
 #include "ui/spreadsheet_table_view.h"
 #include "ui/vertical_scroll_area.h"
+#include "ui/wrapping_push_button.h"
 #include "update/updater_launch.h"
 
 #include <QAction>
@@ -24,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -46,9 +54,27 @@ QAction *checkable(QObject *parent, QActionGroup *group, const char *data, bool 
     return action;
 }
 
+// The edit-mode button: checked, the style sheet sets its text in weight 600, which Qt's size hint
+// does not know; it makes room for the heavier text so that "Finish Editing" is never cut.
+class EditModeButton : public QPushButton
+{
+public:
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        QFont heavy = font();
+        heavy.setWeight(QFont::DemiBold);
+        hint.rwidth() += std::max(0, QFontMetrics(heavy).horizontalAdvance(text()) -
+                                         fontMetrics().horizontalAdvance(text()));
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton *top_button(const char *object_name = nullptr)
 {
-    auto *button = new QPushButton();
+    auto *button =
+        object_name && qstrcmp(object_name, "editModeButton") == 0 ? new EditModeButton() : new QPushButton();
     button->setMinimumHeight(32);
     if (object_name)
         button->setObjectName(QString::fromLatin1(object_name));
@@ -61,6 +87,23 @@ void set_combo_text(QComboBox *combo, const QString &data, const QString &text)
     if (index >= 0)
         combo->setItemText(index, text);
 }
+
+// A side panel at least `minimum` pixels wide, and wider when its buttons need more for their
+// whole texts (the English playlist buttons do at the smallest window size).
+class SidePanel : public QWidget
+{
+public:
+    explicit SidePanel(int minimum) : minimum_(minimum) {}
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QWidget::minimumSizeHint();
+        hint.setWidth(std::max(hint.width(), minimum_));
+        return hint;
+    }
+
+private:
+    int minimum_;
+};
 
 const QHash<QString, int> &default_column_widths()
 {
@@ -200,7 +243,11 @@ QWidget *MainWindow::_create_top_bar()
     title_label_ = new QLabel(PRODUCT_NAME);
     title_label_->setObjectName(u"titleLabel"_s);
     layout->addWidget(title_label_);
-    layout->addStretch();
+    // The buttons keep their whole texts: when the window is narrow they wrap onto a second row.
+    auto *buttons = new QWidget();
+    auto *flow = new FlowLayout(buttons);
+    flow->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buttons, 1);
     cancel_edit_button_ = top_button("dangerButton");
     bulk_edit_button_ = top_button();
     add_button_ = top_button();
@@ -215,7 +262,7 @@ QWidget *MainWindow::_create_top_bar()
     for (QPushButton *button : {cancel_edit_button_, bulk_edit_button_, add_button_, fit_columns_button_,
                                 synced_lyrics_button_, edit_mode_button_, auto_number_button_, title_suffix_button_,
                                 save_tags_button_, full_screen_button_})
-        layout->addWidget(button);
+        flow->addWidget(button);
     cancel_edit_button_->hide();
     bulk_edit_button_->hide();
     for (QPushButton *button : {auto_number_button_, title_suffix_button_, save_tags_button_})
@@ -225,10 +272,9 @@ QWidget *MainWindow::_create_top_bar()
 
 QWidget *MainWindow::_create_playlist_panel()
 {
-    auto *panel = new QWidget();
+    auto *panel = new SidePanel(170);
     panel->setObjectName(u"playlistPanel"_s);
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setMinimumWidth(170);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(10, 12, 8, 10);
     playlists_heading_ = new QLabel();
@@ -275,7 +321,7 @@ QWidget *MainWindow::_create_table_panel()
     header_->setStretchLastSection(false);
     header_->set_sections_movable(true);
     layout->addWidget(table_);
-    table_hint_ = new QLabel();
+    table_hint_ = new HintLabel(); // a narrow window shows the whole hint on more lines
     table_hint_->setObjectName(u"tableHint"_s);
     table_hint_->setContentsMargins(8, 4, 8, 6);
     layout->addWidget(table_hint_);
@@ -308,7 +354,7 @@ QWidget *MainWindow::_create_now_playing_panel()
     artwork_label_->setMinimumSize(210, 210);
     artwork_label_->setMaximumHeight(310);
     layout->addWidget(artwork_label_);
-    remove_artwork_button_ = new QPushButton();
+    remove_artwork_button_ = new WrappingPushButton(); // two lines where the panel is narrow
     remove_artwork_button_->setObjectName(u"dangerButton"_s);
     remove_artwork_button_->setMinimumHeight(32);
     remove_artwork_button_->hide();
@@ -367,6 +413,12 @@ QWidget *MainWindow::_create_now_playing_panel()
                                                             device_combo_, output_note_label_})
         layout->addWidget(widget);
 
+    // Combo boxes shrink with the panel instead of pushing past its edge; long entries are elided.
+    for (QComboBox *combo : content->findChildren<QComboBox *>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(8);
+        ComboTextElider::install(combo);
+    }
     now_playing_scroll_->set_content(content);
     outer->addWidget(now_playing_scroll_);
     return panel;
@@ -396,7 +448,7 @@ QWidget *MainWindow::_create_transport_bar()
     layout->addSpacing(8);
     elapsed_label_ = new QLabel(u"0:00"_s);
     layout->addWidget(elapsed_label_);
-    seek_slider_ = new QSlider(Qt::Horizontal);
+    seek_slider_ = new SeekSlider();
     seek_slider_->setRange(0, 0);
     layout->addWidget(seek_slider_, 1);
     remaining_label_ = new QLabel(u"0:00"_s);
@@ -412,10 +464,45 @@ QWidget *MainWindow::_create_transport_bar()
     return transport_;
 }
 
+void MainWindow::_create_playback_controller()
+{
+    PlaybackWidgets widgets;
+    widgets.previous_button = previous_button_;
+    widgets.play_button = play_button_;
+    widgets.stop_button = stop_button_;
+    widgets.next_button = next_button_;
+    widgets.elapsed_label = elapsed_label_;
+    widgets.remaining_label = remaining_label_;
+    widgets.volume_label = volume_label_;
+    widgets.seek_slider = seek_slider_;
+    widgets.volume_slider = volume_slider_;
+    widgets.artwork_label = artwork_label_;
+    widgets.track_title_label = track_title_label_;
+    widgets.artist_label = artist_label_;
+    widgets.album_label = album_label_;
+    widgets.quality_badge = quality_badge_;
+    widgets.play_order_combo = play_order_combo_;
+    widgets.repeat_combo = repeat_combo_;
+    widgets.output_mode_combo = output_mode_combo_;
+    widgets.device_combo = device_combo_;
+    widgets.gapless_check = gapless_check_;
+    widgets.output_note_label = output_note_label_;
+    playback_ = std::make_unique<PlaybackController>(*this, widgets);
+}
+
 void MainWindow::_apply_table_column_widths()
 {
     for (int column = 0; column < model_->columnCount(); ++column)
         table_->setColumnWidth(column, default_column_widths().value(model_->column_key(column), 135));
+}
+
+void MainWindow::_reset_sort_indicator()
+{
+    // The "#" column in ascending order is the playlist's own order, which always holds; the
+    // header says so without sorting anything.
+    const QSignalBlocker blocker(header_);
+    header_->setSortIndicator(0, Qt::AscendingOrder);
+    header_->viewport()->update();
 }
 
 void MainWindow::_update_table_hint()
@@ -554,18 +641,13 @@ void MainWindow::retranslate_ui(bool announce)
     set_combo_text(repeat_combo_, u"all"_s, vellora::tr("All Tracks", "全曲"));
     set_combo_text(repeat_combo_, u"one"_s, vellora::tr("One Track", "1曲"));
     gapless_check_->setText(vellora::tr("Gapless Playback", "ギャップレス再生"));
-    gapless_check_->setToolTip(vellora::tr("Preloads the next track. In WASAPI Exclusive mode, seamless transition requires matching "
-                                  "sample rate, channel count, and native sample format.",
-                                  "次の曲を事前に読み込みます。WASAPI排他で完全につなぐには、前後の曲のサンプルレート・チャンネル数・"
-                                  "ネイティブ形式が同じである必要があります。"));
+    gapless_check_->setToolTip(output_text::gapless_tooltip());
     output_mode_label_->setText(vellora::tr("Audio Output Mode", "音声出力モード"));
-    set_combo_text(output_mode_combo_, u"shared"_s, vellora::tr("Standard (Windows shared)", "標準（Windows共有）"));
-    set_combo_text(output_mode_combo_, u"exclusive"_s, vellora::tr("WASAPI Exclusive (native)", "WASAPI排他（ネイティブ）"));
-    output_mode_combo_->setToolTip(vellora::tr("Exclusive mode bypasses the Windows mixer and opens the DAC in the source format.",
-                                      "排他モードではWindowsミキサーを迂回し、音源本来の形式でDACを開きます。"));
+    set_combo_text(output_mode_combo_, u"shared"_s, output_text::shared_mode_item());
+    set_combo_text(output_mode_combo_, u"exclusive"_s, output_text::exclusive_mode_item());
+    output_mode_combo_->setToolTip(output_text::output_mode_tooltip());
     output_device_label_->setText(vellora::tr("Audio Output Device", "音声出力デバイス"));
-    device_combo_->setToolTip(vellora::tr("Select an audio output device recognized by Windows, including a USB DAC.",
-                                 "Windowsに認識されているUSB DACなどの音声出力デバイスを選べます。"));
+    device_combo_->setToolTip(output_text::device_tooltip());
     play_button_->setToolTip(vellora::tr("Play / Pause (Space)", "再生／一時停止（Space）"));
     stop_button_->setToolTip(vellora::tr("Stop (Ctrl+.)", "停止（Ctrl+.）"));
     seek_slider_->setToolTip(vellora::tr("Click the seek bar to play from that position.", "シークバーをクリックすると、その位置へ移動します。"));
@@ -577,8 +659,8 @@ void MainWindow::retranslate_ui(bool announce)
     _sync_edit_mode_controls(edit_mode_);
     _update_table_hint();
     _update_fullscreen_controls();
+    playback_->retranslate();
     _populate_playlist_list();
-    track_title_label_->setText(vellora::tr("Select a track", "曲を選択してください"));
     _update_window_title();
     if (announce)
         show_status(vellora::tr("Display language changed to English.", "表示言語を日本語に変更しました。"), 5000);
@@ -594,6 +676,7 @@ void MainWindow::_connect_signals()
     connect(a.exit, &QAction::triggered, this, &QWidget::close);
     connect(a.full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
     connect(a.apply_update, &QAction::triggered, this, &MainWindow::apply_update_package);
+    connect(a.about, &QAction::triggered, this, &MainWindow::show_about_dialog);
     connect(language_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { change_language(action->data().toString()); });
     connect(theme_group_, &QActionGroup::triggered, this, [this](QAction *action) { apply_theme(action->data().toString()); });
@@ -620,6 +703,18 @@ void MainWindow::_connect_signals()
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this), &QShortcut::activated, this,
             &MainWindow::add_folder_dialog);
 
+    PlaybackController *playback = playback_.get();
+    connect(a.play_pause, &QAction::triggered, playback, &PlaybackController::toggle_playback);
+    connect(a.stop, &QAction::triggered, playback, &PlaybackController::stop_playback);
+    connect(a.previous, &QAction::triggered, playback, &PlaybackController::play_previous);
+    connect(a.next, &QAction::triggered, playback, &PlaybackController::play_next);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this), &QShortcut::activated, playback,
+            &PlaybackController::play_next);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this), &QShortcut::activated, playback,
+            &PlaybackController::play_previous);
+    playback->connect_signals();
+    _connect_lyrics_windows();
+
     connect(playlist_list_, &QListWidget::currentItemChanged, this, &MainWindow::_playlist_selected);
     connect(playlist_list_, &QListWidget::itemDoubleClicked, this, &MainWindow::rename_playlist);
     connect(playlist_list_, &PlaylistListWidget::tracksDropped, this, &MainWindow::copy_tracks_to_playlist);
@@ -628,8 +723,9 @@ void MainWindow::_connect_signals()
     connect(model_, &PlaylistModel::tracksChanged, this, &MainWindow::_model_changed);
     connect(model_, &PlaylistModel::undoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
     connect(model_, &PlaylistModel::playlistUndoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
-    connect(seek_slider_, &QSlider::sliderMoved, this,
-            [this](int value) { elapsed_label_->setText(format_duration(value)); });
+    // Rows that change order other than by a sort (undo, drag, adding, loading) are in playlist order.
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainWindow::_reset_sort_indicator);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &MainWindow::_reset_sort_indicator);
     _connect_tag_workflow();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/playlist_list_widget.h"
 
 #include "core/playlist_model.h"
+#include "json/bounded_json.h"
 
 #include <QDragMoveEvent>
 #include <QMimeData>
@@ -24,7 +25,7 @@ PlaylistListWidget::PlaylistListWidget(QWidget *parent) : QListWidget(parent)
 
 QList<int> PlaylistListWidget::decode_rows(const QByteArray &payload)
 {
-    const nlohmann::json rows = nlohmann::json::parse(payload.toStdString(), nullptr, false);
+    const auto rows = parse_bounded_json<nlohmann::json>(payload.toStdString());
     std::set<int> distinct;
     if (rows.is_array()) {
         for (const auto &row : rows) {

@@ -9,11 +9,49 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace vellora {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The cells as a selection of as few ranges as runs of adjacent rows in one column allow: the view
+// asks the selection about every cell it paints, and thousands of one-cell ranges make each
+// question slow.
+QItemSelection selection_of(const QList<QPersistentModelIndex> &cells)
+{
+    std::vector<std::pair<int, int>> positions; // (column, row)
+    positions.reserve(std::size_t(cells.size()));
+    const QAbstractItemModel *model = nullptr;
+    for (const QPersistentModelIndex &cell : cells) {
+        if (!cell.isValid())
+            continue;
+        model = cell.model();
+        positions.emplace_back(cell.column(), cell.row());
+    }
+    QItemSelection selection;
+    if (!model)
+        return selection;
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (std::size_t start = 0; start < positions.size();) {
+        std::size_t end = start + 1;
+        while (end < positions.size() && positions[end].first == positions[start].first &&
+               positions[end].second == positions[end - 1].second + 1)
+            ++end;
+        const auto [column, top] = positions[start];
+        selection.append(
+            QItemSelectionRange(model->index(top, column), model->index(positions[end - 1].second, column)));
+        start = end;
+    }
+    return selection;
+}
+
+} // namespace
 
 SpreadsheetTableView::SpreadsheetTableView(QWidget *parent) : QTableView(parent), delegate_(new SpreadsheetDelegate(this))
 {
@@ -70,6 +108,7 @@ void SpreadsheetTableView::set_editing_enabled(bool enabled)
         setDefaultDropAction(Qt::MoveAction);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
+    viewport()->update(); // the unsaved marks and the empty-table text depend on the mode
 }
 
 void SpreadsheetTableView::set_genre_suggestions(const QStringList &suggestions)
@@ -114,12 +153,7 @@ void SpreadsheetTableView::fill_selection_with_value(const QString &text)
     for (const QPersistentModelIndex &index : std::as_const(targets))
         model->setData(index, text, Qt::EditRole);
     model->end_edit_group();
-    QItemSelection selection;
-    for (const QPersistentModelIndex &index : std::as_const(targets)) {
-        if (index.isValid())
-            selection.select(index, index);
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(selection_of(targets), QItemSelectionModel::ClearAndSelect);
     if (current.isValid())
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     captured_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPersistentModelIndex>
 #include <QTableView>
 
@@ -28,6 +29,14 @@ public:
     void copy_selection();
     void paste_selection();
 
+    // Colours of the theme for what the view paints itself: the mark of rows with unsaved edits
+    // and the text that tells an empty playlist how to begin.
+    void set_theme_colours(const QColor &unsaved_mark, const QColor &muted_text);
+    // In Edit Mode: true for a row whose edits are not written into its file yet.
+    bool shows_unsaved_mark(int row) const;
+    // The lines shown over an empty table (none while it has rows), in the current language.
+    QStringList placeholder_lines() const;
+
 Q_SIGNALS:
     void pathsDropped(const QStringList &paths);
     void deleteRequested(const QList<int> &rows);
@@ -46,6 +55,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void dataChanged(const QModelIndex &top_left, const QModelIndex &bottom_right,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     PlaylistModel *playlist_model() const;
@@ -58,6 +71,8 @@ private:
     QList<QPersistentModelIndex> captured_;
     QStringList genre_suggestions_;
     SpreadsheetDelegate *delegate_;
+    QColor unsaved_mark_colour_{0xad, 0x67, 0x12};
+    QColor muted_text_colour_{0xaa, 0xb7, 0xc8};
 };
 
 } // namespace vellora

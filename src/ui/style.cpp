@@ -60,6 +60,7 @@ QString build_stylesheet(const QString &theme)
 {
     const ThemePalette &p = theme_palette(theme);
     // Placeholders are replaced by role name; the rules follow the widget classes and object names.
+    // The closing rules make every disabled control look disabled, the coloured ones included.
     QString sheet = uR"(
 * { background: transparent; color: {text}; font-family: "Yu Gothic UI", "Meiryo UI", "Segoe UI", "Noto Sans CJK JP"; font-size: 10pt; }
 QMainWindow, QDialog, QMessageBox, QProgressDialog { background: {window}; }
@@ -110,6 +111,10 @@ QSplitter::handle { background: {grid}; width: 1px; }
 QScrollBar { background: {panel_strong}; }
 QScrollBar::handle { background: {border}; border-radius: 4px; min-height: 20px; min-width: 20px; }
 QToolTip { background: {panel_strong}; color: {text}; border: 1px solid {accent}; padding: 4px; }
+QPushButton#dangerButton:disabled, QToolButton#dangerButton:disabled, #editModeButton:disabled, #playButton:disabled { background: {button}; border-color: {grid}; color: {disabled}; }
+QLabel:disabled, QGroupBox::title:disabled, QMenu::item:disabled { color: {disabled}; }
+QSlider::handle:horizontal:disabled { background: {disabled}; }
+QSlider::sub-page:horizontal:disabled { background: {grid}; }
 )"_s;
     const std::pair<const char *, const QString *> roles[] = {
         {"panel_strong", &p.panel_strong}, {"selection_text", &p.selection_text},

@@ -1,6 +1,7 @@
 #include "update/update_package.h"
 
 #include "update/zip_reader.h"
+#include "json/bounded_json.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QSet>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vellora {
 
@@ -35,36 +39,81 @@ QString text_of(const Json &object, const char *name)
     return QString::fromStdString(it->dump());
 }
 
-std::optional<std::int64_t> size_of(const Json &value)
+// A listed file size: a whole number of at least 0, or nothing. A whole number beyond 64 bits is
+// a size all the same ("huge"), which only the limit on the total refuses.
+struct ListedSize
 {
+    std::int64_t value = 0;
+    bool huge = false;
+};
+
+std::optional<ListedSize> size_of(const Json &value)
+{
+    if (value.is_number_unsigned()) {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        return number > std::uint64_t(INT64_MAX) ? ListedSize{0, true}
+                                                 : ListedSize{std::int64_t(number), false};
+    }
     if (value.is_number_integer())
-        return value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)
-                   ? std::nullopt
-                   : std::optional<std::int64_t>(value.get<std::int64_t>());
+        return value.get<std::int64_t>() < 0 ? std::nullopt
+                                             : std::optional<ListedSize>({value.get<std::int64_t>(), false});
     if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (number == double(std::int64_t(number)))
-            return std::int64_t(number);
-        return std::nullopt;
+        if (!std::isfinite(number) || number != std::trunc(number) || number < 0)
+            return std::nullopt;
+        return number >= 9.2e18 ? ListedSize{0, true} : ListedSize{std::int64_t(number), false};
     }
     if (value.is_string()) {
-        static const QRegularExpression whole(uR"(^\s*[+-]?[0-9]+\s*$)"_s);
-        const QString text = QString::fromStdString(value.get<std::string>());
-        if (!whole.match(text).hasMatch())
+        static const QRegularExpression whole(uR"(^\s*([+-]?)0*([0-9]+)\s*$)"_s);
+        const QRegularExpressionMatch match = whole.match(QString::fromStdString(value.get<std::string>()));
+        if (!match.hasMatch())
             return std::nullopt;
-        bool ok = false;
-        const qint64 number = text.trimmed().toLongLong(&ok);
-        return ok ? std::optional<std::int64_t>(number) : std::nullopt;
+        const QString digits = match.captured(2);
+        if (match.captured(1) == u"-" && digits != u"0")
+            return std::nullopt;
+        if (digits.size() > 18)
+            return ListedSize{0, true};
+        return ListedSize{digits.toLongLong(), false};
     }
     return std::nullopt;
 }
 
-bool member_digest(const ZipReader &zip, std::uint64_t index, QByteArray &digest)
+// 64 hexadecimal digits, nothing before or after.
+bool is_sha256_text(const QString &text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+           });
+}
+
+// Control characters never belong in a file name; a NUL would even cut the name short where the
+// archive looks a member up, so that another member's content would be installed under this path.
+bool has_control_character(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// The text as a message can show it: control characters as \uXXXX escapes.
+QString printable(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text)
+        shown += c.category() == QChar::Other_Control
+                     ? u"\\u"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')
+                     : QString(c);
+    return shown;
+}
+
+ZipReader::Read member_digest(const ZipReader &zip, const ZipReader::Member &member, QByteArray &digest)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const bool ok = zip.read(index, [&](const char *data, std::size_t size) { hash.addData(QByteArrayView(data, qsizetype(size))); });
+    const ZipReader::Read read = zip.read(
+        member.index,
+        [&](const char *data, std::size_t size) { hash.addData(QByteArrayView(data, qsizetype(size))); },
+        member.size);
     digest = hash.result().toHex().toUpper();
-    return ok;
+    return read;
 }
 
 } // namespace
@@ -101,8 +150,8 @@ QString normalize_relative_path(const QString &value)
         text.remove(0, 1);
     while (text.endsWith(u'/'))
         text.chop(1);
-    if (text.isEmpty() || text.contains(u':'))
-        fail(u"Unsafe update path: "_s + value);
+    if (text.isEmpty() || text.contains(u':') || has_control_character(text))
+        fail(u"Unsafe update path: "_s + printable(value));
     QStringList segments;
     for (const QString &segment : text.split(u'/')) {
         if (segment == u"..")
@@ -165,14 +214,21 @@ UpdatePackageInfo inspect_update_package(const QString &package_path, const QStr
     const auto manifest_member = zip->find(QString::fromLatin1(MANIFEST_NAME));
     if (!manifest_member)
         fail(u"update_manifest.json was not found in the update package."_s);
+    if (manifest_member->size > MAX_MANIFEST_BYTES)
+        fail(u"The update manifest is too large."_s);
     QByteArray manifest_bytes;
-    const bool read = zip->read(manifest_member->index, [&](const char *data, std::size_t size) {
-        manifest_bytes.append(data, qsizetype(size));
-    });
+    const ZipReader::Read manifest_read = zip->read(
+        manifest_member->index,
+        [&](const char *data, std::size_t size) { manifest_bytes.append(data, qsizetype(size)); },
+        manifest_member->size);
+    if (manifest_read == ZipReader::Read::TooLong)
+        fail(u"The update manifest is too large."_s);
+    const bool read = manifest_read == ZipReader::Read::Ok;
     if (manifest_bytes.startsWith("\xEF\xBB\xBF"))
         manifest_bytes.remove(0, 3);
     const bool utf8 = QString::fromUtf8(manifest_bytes).toUtf8() == manifest_bytes;
-    const Json manifest = read && utf8 ? Json::parse(manifest_bytes.toStdString(), nullptr, false) : Json(Json::value_t::discarded);
+    const Json manifest = read && utf8 ? parse_bounded_json<Json>(manifest_bytes.toStdString())
+                                       : Json(Json::value_t::discarded);
     if (manifest.is_discarded())
         fail(u"The update manifest could not be read."_s);
     if (!manifest.is_object())
@@ -203,7 +259,6 @@ UpdatePackageInfo inspect_update_package(const QString &package_path, const QStr
     if (files.size() > std::size_t(MAX_UPDATE_FILES))
         fail(u"The update package contains too many files."_s);
 
-    static const QRegularExpression hex(uR"(^[0-9A-F]{64}$)"_s);
     UpdatePackageInfo info;
     info.path = QFileInfo(package_path).absoluteFilePath();
     info.from_version = from_text;
@@ -218,25 +273,32 @@ UpdatePackageInfo inspect_update_package(const QString &package_path, const QStr
             fail(u"Duplicate update path: "_s + path);
         seen.insert(path);
         const QString digest = text_of(entry, "sha256").toUpper();
-        if (!hex.match(digest).hasMatch())
+        if (!is_sha256_text(digest))
             fail(u"Invalid SHA-256 value for %1."_s.arg(path));
-        const std::optional<std::int64_t> size = entry.contains("size") ? size_of(entry["size"]) : std::nullopt;
-        if (!size || *size < 0)
+        const std::optional<ListedSize> size = entry.contains("size") ? size_of(entry["size"]) : std::nullopt;
+        if (!size)
             fail(u"Invalid file size for %1."_s.arg(path));
-        total += *size;
-        if (total > MAX_UPDATE_BYTES)
+        // Compared before adding, so that no sum can overflow.
+        if (size->huge || size->value > MAX_UPDATE_BYTES - total)
             fail(u"The update package is too large."_s);
+        total += size->value;
         const auto member = zip->find(QString::fromLatin1(PAYLOAD_PREFIX) + path);
         if (!member)
             fail(u"Payload file is missing: "_s + path);
-        if (member->directory || member->size != std::uint64_t(*size))
+        if (member->directory || member->size != std::uint64_t(size->value))
             fail(u"Payload size does not match: "_s + path);
         QByteArray actual;
-        if (!member_digest(*zip, member->index, actual))
+        switch (member_digest(*zip, *member, actual)) {
+        case ZipReader::Read::Failed:
             fail(u"Payload file could not be read: "_s + path);
+        case ZipReader::Read::TooLong:
+            fail(u"Payload size does not match: "_s + path);
+        case ZipReader::Read::Ok:
+            break;
+        }
         if (actual != digest.toLatin1())
             fail(u"Payload verification failed: "_s + path);
-        info.files.push_back({path, digest, *size});
+        info.files.push_back({path, digest, size->value});
     }
 
     if (manifest.contains("remove")) {
@@ -273,13 +335,22 @@ void extract_verified_payload(const UpdatePackageInfo &package, const QString &d
         QCryptographicHash hash(QCryptographicHash::Sha256);
         std::int64_t count = 0;
         bool written = true;
-        const bool read = zip->read(member->index, [&](const char *data, std::size_t size) {
-            hash.addData(QByteArrayView(data, qsizetype(size)));
-            count += std::int64_t(size);
-            written = written && out.write(data, qint64(size)) == qint64(size);
-        });
+        const ZipReader::Read read = zip->read(
+            member->index,
+            [&](const char *data, std::size_t size) {
+                hash.addData(QByteArrayView(data, qsizetype(size)));
+                count += std::int64_t(size);
+                written = written && out.write(data, qint64(size)) == qint64(size);
+            },
+            std::uint64_t(file.size));
+        written = out.flush() && written;
+        const QString write_error = out.errorString();
         out.close();
-        if (!read || !written || count != file.size || hash.result().toHex().toUpper() != file.sha256.toLatin1())
+        // A full disk is the system's failure, not the package's: say so.
+        if (!written)
+            fail(u"The update files could not be written (%1): %2"_s.arg(write_error, target));
+        if (read != ZipReader::Read::Ok || count != file.size ||
+            hash.result().toHex().toUpper() != file.sha256.toLatin1())
             fail(u"Payload verification failed: "_s + file.path);
     }
 }

@@ -17,6 +17,8 @@ inline constexpr char MANIFEST_NAME[] = "update_manifest.json";
 inline constexpr char PAYLOAD_PREFIX[] = "payload/";
 inline constexpr int MAX_UPDATE_FILES = 20000;
 inline constexpr std::int64_t MAX_UPDATE_BYTES = 2147483648LL;
+// The largest manifest read: twenty thousand file entries take a few megabytes.
+inline constexpr std::uint64_t MAX_MANIFEST_BYTES = 32ULL << 20;
 
 // The one error of update packages and of the installer; its English message is shown unchanged.
 class UpdatePackageError : public std::runtime_error

@@ -48,28 +48,35 @@ std::optional<ZipReader::Member> ZipReader::find(const QString &name) const
     return Member{zip_uint64_t(index), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0, directory};
 }
 
-bool ZipReader::read(std::uint64_t index, const std::function<void(const char *, std::size_t)> &sink,
-                     std::size_t chunk_size) const
+ZipReader::Read ZipReader::read(std::uint64_t index,
+                                const std::function<void(const char *, std::size_t)> &sink,
+                                std::uint64_t limit, std::size_t chunk_size) const
 {
     zip_file_t *file = zip_fopen_index(archive_, index, 0);
     if (!file)
-        return false;
+        return Read::Failed;
     std::vector<char> buffer(chunk_size);
-    bool ok = true;
+    Read result = Read::Ok;
+    std::uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
         if (got < 0) {
-            ok = false;
+            result = Read::Failed;
             break;
         }
         if (got == 0)
             break;
+        total += std::uint64_t(got);
+        if (total > limit) {
+            result = Read::TooLong;
+            break;
+        }
         sink(buffer.data(), std::size_t(got));
     }
     // Closing reports a CRC mismatch detected at the end of the member.
-    if (zip_fclose(file) != 0)
-        ok = false;
-    return ok;
+    if (zip_fclose(file) != 0 && result == Read::Ok)
+        result = Read::Failed;
+    return result;
 }
 
 } // namespace vellora

@@ -32,9 +32,11 @@ public:
     };
     std::optional<Member> find(const QString &name) const;
 
-    // Streams a member's decompressed content in chunks; false when it cannot be read.
-    bool read(std::uint64_t index, const std::function<void(const char *, std::size_t)> &sink,
-              std::size_t chunk_size = 1 << 20) const;
+    // Streams a member's decompressed content in chunks. Reading stops as soon as more than `limit`
+    // bytes came out (a member that inflates beyond what it declares is never read to its end).
+    enum class Read { Ok, Failed, TooLong };
+    Read read(std::uint64_t index, const std::function<void(const char *, std::size_t)> &sink,
+              std::uint64_t limit = UINT64_MAX, std::size_t chunk_size = 1 << 20) const;
 
 private:
     explicit ZipReader(struct zip *archive) : archive_(archive) {}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "update/update_package.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -8,6 +11,18 @@
 namespace vellora::updater {
 
 inline constexpr char PENDING_SUFFIX[] = ".vlr-update-new";
+// The record of an install in progress, in the state folder beside "last_update.json": written
+// before the first installed file changes and removed when the run ends, so that a run stopped
+// midway (a crash, a power cut) is rolled back by the next one.
+inline constexpr char JOURNAL_NAME[] = "update_in_progress.json";
+
+// A failed update whose roll-back could not put every file back: the message says which files are
+// left how, and where their previous versions are.
+class IncompleteRollbackError : public UpdatePackageError
+{
+public:
+    using UpdatePackageError::UpdatePackageError;
+};
 
 // Everything one run needs. `before_step` is called before each guarded step and file operation
 // with its name ("extract", "create_backup", "backup:PATH", "replace:PATH", "remove:PATH",
@@ -23,10 +38,16 @@ struct ApplyOptions
     std::function<void(const QString &step)> before_step;
 };
 
-// Verifies, waits for the main program, backs up and replaces the files, records the update and
-// returns the new version. On failure everything changed is put back and UpdatePackageError (or
-// the file system's error) is thrown.
+// Rolls back first an install that a crash interrupted (see JOURNAL_NAME); then verifies, waits for
+// the main program, checks the free space, backs up and replaces the files, records the update and
+// returns the new version. On failure everything changed is put back and UpdatePackageError is
+// thrown; IncompleteRollbackError when some file could not be put back.
 QString apply_update(const ApplyOptions &options);
+
+// Rolls back the install the journal in the backup root's state folder names, if any. Returns a
+// description of what was done (empty when there was nothing to do); throws
+// IncompleteRollbackError when files could not be put back (the journal then stays for the next run).
+QString recover_interrupted_update(const QString &backup_root);
 
 void _wait_for_process(qint64 pid, std::chrono::milliseconds timeout);
 QString _safe_target(const QString &root, const QString &relative);

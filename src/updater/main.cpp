@@ -68,6 +68,12 @@ int main(int argc, char *argv[])
         const QString version = apply_update(apply);
         message(*options, u"Vellora was updated to version %1.\n\nYou can now start Vellora again."_s.arg(version), false);
         return 0;
+    } catch (const IncompleteRollbackError &failure) {
+        message(*options,
+                u"The update could not be applied, and not every file could be restored.\n\n"_s +
+                    QString::fromUtf8(failure.what()),
+                true);
+        return 1;
     } catch (const std::exception &failure) {
         message(*options, u"The update could not be applied. Existing files were restored.\n\n"_s + QString::fromUtf8(failure.what()),
                 true);

@@ -17,5 +17,7 @@ bool relaunch_elevated(const QString &executable, const QString &parameters);
 QStringList protected_roots();
 // LOCALAPPDATA, or the home folder followed by AppData/Local.
 QString local_app_data();
+// Puts a written file's data on the disk; false (errno set) when the system refuses.
+bool sync_file(const QString &path);
 
 } // namespace vellora::updater::platform

@@ -2,7 +2,10 @@
 
 #include <QDir>
 
+#include <cerrno>
+// windows.h first: the shell headers use its definitions.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -21,6 +24,20 @@ bool process_exists(qint64 pid)
         return false;
     CloseHandle(handle);
     return true;
+}
+
+bool sync_file(const QString &path)
+{
+    const HANDLE handle = CreateFileW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool synced = FlushFileBuffers(handle) != FALSE;
+    CloseHandle(handle);
+    if (!synced)
+        errno = EIO;
+    return synced;
 }
 
 bool is_administrator()

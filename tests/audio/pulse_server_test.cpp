@@ -42,6 +42,7 @@ TEST(PulseServerTest, MonitorHearsWhatIsPlayedAndNothingElse)
     player.write(stereo_tone(1000.0, 0.5, 0.5));
     player.closeWriteChannel();
     ASSERT_TRUE(player.waitForFinished(10000));
+    QThread::msleep(400); // what the client played reaches the monitor a little later
     const std::vector<float> heard = recorder.stop();
 
     const std::size_t start = first_sound(heard);

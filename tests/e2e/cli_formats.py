@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""vellora-cli's cue, lrc, m3u and read commands on the format fixtures, as a batch user runs them."""
+"""vellora-cli's cue, lrc, m3u, read and artwork commands on the format fixtures and on files a
+hostile or unlucky user gives them, as a batch user runs them."""
 import json
 import os
 import shutil
@@ -13,7 +14,8 @@ FORMATS = os.path.join(sys.argv.pop(1), "formats")
 
 
 def cli(*args):
-    return subprocess.run([CLI, *args], capture_output=True, text=True)
+    # A command that blocks on a FIFO or reads a device forever fails here instead of hanging CI.
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=30)
 
 
 class CliFormats(unittest.TestCase):
@@ -71,6 +73,58 @@ class CliFormats(unittest.TestCase):
         self.assertEqual([r["title"] for r in rows], ["一曲目", "二曲目", "Track 03"])
         self.assertTrue(all(r["cue_path"].endswith("album_utf8bom.cue") for r in rows))
         self.assertEqual(out.stderr.strip(), "missing_image.cue: Referenced audio file was not found: nothere.flac")
+
+    def test_special_files_and_odd_names_are_reported_not_hung_on_or_skipped(self):
+        media = os.path.join(os.path.dirname(FORMATS), "media")
+        shutil.copy(os.path.join(media, "plain.mp3"), os.path.join(self.dir, "good.mp3"))
+        os.mkfifo(os.path.join(self.dir, "pipe.mp3"))
+        os.symlink("/dev/zero", os.path.join(self.dir, "zero.flac"))
+        bad = os.path.join(os.fsencode(self.dir), b"bad\xff.mp3")
+        shutil.copy(os.path.join(media, "plain.mp3"), bad)
+        # A folder deeper than the system's path limit, made a step at a time.
+        deep = os.open(self.dir, os.O_RDONLY)
+        for _ in range(18):
+            os.mkdir("d" * 250, dir_fd=deep)
+            inner = os.open("d" * 250, os.O_RDONLY, dir_fd=deep)
+            os.close(deep)
+            deep = inner
+        os.close(os.open("x.mp3", os.O_CREAT | os.O_WRONLY, dir_fd=deep))
+        os.close(deep)
+
+        pipe, zero = os.path.join(self.dir, "pipe.mp3"), os.path.join(self.dir, "zero.flac")
+        out = subprocess.run([CLI, "read", self.dir, pipe, zero], capture_output=True, timeout=30)
+        self.assertEqual(out.returncode, 1)
+        rows = [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual([r["filename"] for r in rows], ["good.mp3"])
+        errors = out.stderr.decode().splitlines()
+        self.assertIn("pipe.mp3: This is not a regular file.", errors)
+        self.assertIn("zero.flac: This is not a regular file.", errors)
+        self.assertIn("bad\ufffd.mp3: The file name is not valid in the system's encoding (UTF-8), "
+                      "so the file cannot be opened.", errors)
+        self.assertIn("d" * 250 + ": File name too long", errors)
+
+        self.assertEqual(cli("artwork", "show", pipe).returncode, 1)
+        for args in (("artwork", "remove", pipe), ("artwork", "embed", pipe, os.path.join(media, "cover.png")),
+                     ("artwork", "embed", os.path.join(self.dir, "good.mp3"), pipe),
+                     ("write", pipe, "--set", "title=x")):
+            result = cli(*args)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn("not a regular file", result.stderr, args)
+        # A missing file is the system's own error, not "none".
+        gone = cli("artwork", "remove", os.path.join(self.dir, "gone.mp3"))
+        self.assertEqual((gone.returncode, gone.stderr.strip()), (1, "No such file or directory"))
+
+    def test_m3u_export_never_splits_an_entry(self):
+        media = os.path.join(os.path.dirname(FORMATS), "media")
+        odd = os.path.join(self.dir, "two\nlines.mp3")
+        shutil.copy(os.path.join(media, "plain.mp3"), odd)
+        shutil.copy(os.path.join(media, "plain.mp3"), os.path.join(self.dir, "fine.mp3"))
+        playlist = os.path.join(self.dir, "out.m3u8")
+        exported = cli("m3u", "export", playlist, self.dir)
+        self.assertEqual(exported.returncode, 1)
+        self.assertIn("Its path holds a line break", exported.stderr)
+        imported = cli("m3u", "import", playlist)
+        self.assertEqual([os.path.basename(p) for p in imported.stdout.splitlines()], ["fine.mp3"])
 
 
 if __name__ == "__main__":

@@ -80,6 +80,66 @@ class TagInterop(unittest.TestCase):
         self.assertEqual(payload["rating wmp"], 4)
         self.assertEqual(payload["composer"], "作曲者")
 
+    def test_v24_only_frames_survive_the_v23_save(self):
+        # Frames that ID3v2.3 lacks become the TXXX frames of the same meaning; a field left
+        # unchanged keeps all its values.
+        from mutagen.id3 import RVA2, TMOO, TSST, TPRO, TDRL, TDTG, TPE1
+        path = os.path.join(self.dir, "v24.mp3")
+        shutil.copy(os.path.join(FIXTURES, "media/plain.mp3"), path)
+        tag = ID3()
+        tag.add(RVA2(desc="track", channel=1, gain=-6.5, peak=0.5))
+        tag.add(RVA2(desc="album", channel=1, gain=-7.25, peak=0.75))
+        for frame, value in ((TMOO, "calm"), (TSST, "Disc one"), (TPRO, "2020 Label"),
+                             (TDRL, "2021-05-01"), (TDTG, "2022-01-02T03:04:05")):
+            tag.add(frame(encoding=3, text=[value]))
+        tag.add(TPE1(encoding=3, text=["A", "B"]))
+        tag.save(path, v2_version=4)
+        before = audio_md5(path)
+        result = cli("write", path, "--set", "title=Only the title")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        saved = ID3(path, translate=False)
+        self.assertEqual(saved.version[:2], (2, 3))
+        for frame in ("RVA2", "TMOO", "TSST", "TPRO", "TDRL", "TDTG"):
+            self.assertNotIn(frame, saved)
+        self.assertEqual(saved["TPE1"].text, ["A", "B"])
+        expected = {"MOOD": "calm", "DISCSUBTITLE": "Disc one", "PRODUCEDNOTICE": "2020 Label",
+                    "RELEASEDATE": "2021-05-01", "TAGGINGDATE": "2022-01-02T03:04:05",
+                    "REPLAYGAIN_TRACK_GAIN": "-6.50 dB", "REPLAYGAIN_TRACK_PEAK": "0.500000",
+                    "REPLAYGAIN_ALBUM_GAIN": "-7.25 dB", "REPLAYGAIN_ALBUM_PEAK": "0.750000"}
+        for description, value in expected.items():
+            self.assertEqual(saved["TXXX:" + description].text, [value], description)
+        self.assertEqual(str(saved["TIT2"]), "Only the title")
+        self.assertEqual(audio_md5(path), before)
+        # A second save neither repeats nor loses them.
+        self.assertEqual(cli("write", path, "--set", "title=Again").returncode, 0)
+        self.assertEqual(len(ID3(path).getall("TXXX:MOOD")), 1)
+        self.assertEqual(ID3(path)["TXXX:MOOD"].text, ["calm"])
+
+    def test_concurrent_saves_last_one_wins_whole(self):
+        # Two processes saving the same file at once: the file always decodes and holds one of the
+        # two complete tag sets, never a mixture or a damaged file.
+        for fixture in ("media/plain.flac", "media/id3v24.mp3", "media/cover.m4a"):
+            with self.subTest(fixture=fixture):
+                path = os.path.join(self.dir, os.path.basename(fixture))
+                shutil.copy(os.path.join(FIXTURES, fixture), path)
+                before = audio_md5(path)
+                sets = {name: ["--set", "title=" + name, "--set", "artist=" + name + " artist",
+                               "--set", "album=" + name + " album", "--set", "unsycedlyrics=" + name * 2000]
+                        for name in ("First", "Second")}
+                for _ in range(10):
+                    writers = [subprocess.Popen([CLI, "write", path, *args], stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.PIPE, text=True) for args in sets.values()]
+                    for writer in writers:
+                        self.assertEqual(writer.wait(), 0, writer.stderr.read())
+                    tags = mutagen.File(path, easy=True)
+                    winner = tags["title"][0]
+                    self.assertIn(winner, sets)
+                    self.assertEqual(tags["artist"], [winner + " artist"])
+                    self.assertEqual(tags["album"], [winner + " album"])
+                self.assertEqual(audio_md5(path), before)
+                self.assertEqual([n for n in os.listdir(self.dir) if "vlr-save" in n], [])
+
     def test_wave_and_aiff_chunks(self):
         for fixture in ("media/id3.wav", "media/id3.aiff"):
             with self.subTest(fixture=fixture):

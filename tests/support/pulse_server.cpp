@@ -106,7 +106,31 @@ void PulseServer::use_in_this_process() const
     qputenv("PULSE_SINK", sink().toUtf8());
 }
 
-MonitorRecorder::MonitorRecorder(const PulseServer &server) : server_(server)
+int PulseServer::add_null_sink(const QString &name, const QString &description) const
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("--server=") + server(), QStringLiteral("load-module"),
+                 QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + name,
+                 QStringLiteral("rate=44100"), QStringLiteral("channels=2"),
+                 QStringLiteral("sink_properties=device.description=") + description});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? module : -1;
+}
+
+bool PulseServer::remove_sink(int module) const
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("--server=") + server(),
+                                          QStringLiteral("unload-module"), QString::number(module)});
+    return pactl.waitForFinished(5000) && pactl.exitCode() == 0;
+}
+
+MonitorRecorder::MonitorRecorder(const PulseServer &server, const QString &sink)
+    : server_(server), source_((sink.isEmpty() ? server.sink() : sink) + QStringLiteral(".monitor"))
 {
     recorder_.setProcessChannelMode(QProcess::SeparateChannels);
     recorder_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -124,7 +148,7 @@ bool MonitorRecorder::start()
 {
     bytes_.clear();
     recorder_.start(QStringLiteral("parec"),
-                    {QStringLiteral("--server=") + server_.server(), QStringLiteral("-d"), server_.monitor(),
+                    {QStringLiteral("--server=") + server_.server(), QStringLiteral("-d"), source_,
                      QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
                      QStringLiteral("--rate=%1").arg(RATE), QStringLiteral("--channels=2"),
                      QStringLiteral("--raw")});

@@ -38,6 +38,11 @@ public:
     // "pulse" device, the recorder): sets PULSE_SERVER and PULSE_SINK.
     void use_in_this_process() const;
 
+    // Adds another null sink (a second output device) with the given name and description;
+    // returns its module index for remove_sink, or -1 when pactl failed.
+    int add_null_sink(const QString &name, const QString &description) const;
+    bool remove_sink(int module) const;
+
 private:
     QTemporaryDir runtime_;
     QProcess daemon_;
@@ -51,7 +56,8 @@ class MonitorRecorder
 public:
     static constexpr int RATE = 44100;
 
-    explicit MonitorRecorder(const PulseServer &server);
+    // Records the monitor of `sink`, by default the server's own null sink.
+    explicit MonitorRecorder(const PulseServer &server, const QString &sink = {});
     ~MonitorRecorder();
 
     bool start();
@@ -64,6 +70,7 @@ private:
     std::vector<float> to_mono() const;
 
     const PulseServer &server_;
+    QString source_;
     QProcess recorder_;
     QByteArray bytes_;
 };

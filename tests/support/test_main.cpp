@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY_1_0"))
+        qputenv("GST_REGISTRY_1_0", VELLORA_GST_REGISTRY);
 
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);

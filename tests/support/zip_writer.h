@@ -11,6 +11,22 @@
 
 namespace vellora::test {
 
+// Raw deflate data (no zlib header), as ZIP members hold it.
+inline QByteArray raw_deflate(const QByteArray &data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 class ZipWriter
 {
 public:
@@ -20,6 +36,7 @@ public:
         QByteArray data;           // stored as is
         quint16 method = 0;        // 0 stored; 8 declares deflate over `data`
         qint64 declared_size = -1; // the uncompressed size written in the headers; -1: data's size
+        qint64 crc = -1;           // the CRC-32 written; -1: that of `data`
     };
 
     ZipWriter &add(const QString &name, const QByteArray &data)
@@ -38,7 +55,8 @@ public:
         QByteArray out;
         QByteArray central;
         for (const Member &m : members_) {
-            const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()), uInt(m.data.size())));
+            const quint32 crc = m.crc >= 0 ? quint32(m.crc)
+                                           : quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()), uInt(m.data.size())));
             const quint32 size = quint32(m.declared_size >= 0 ? m.declared_size : m.data.size());
             const quint32 offset = quint32(out.size());
             out += le32(0x04034b50) + le16(20) + le16(0x0800) + le16(m.method) + le16(0) + le16(0x21) + le32(crc)

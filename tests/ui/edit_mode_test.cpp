@@ -12,13 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTest>
 
 #include <cerrno>
+#include <functional>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -237,9 +240,69 @@ TEST_F(EditModeTest, UndoRoutesByMode)
     EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no edits to undo.");
     edit(0, "title", u"x"_s);
     edit(0, "title", u"y"_s);
+    edit(0, "title", u"z"_s);
+    window->undo_last_edit();
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 2 undo steps remain.");
     window->undo_last_edit();
     EXPECT_EQ(row(0)->title, u"x");
-    EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 1 undo steps remain.");
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 1 undo step remains.");
+}
+
+// A fill, a paste and a Delete over many cells are one change each for the window: one store
+// save, one undo step, and the cells changed as writing them one by one would.
+TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
+{
+    constexpr int rows = 60;
+    std::vector<TrackPtr> tracks;
+    for (int i = 0; i < rows; ++i)
+        tracks.push_back(std::make_shared<Track>(files.path(u"%1.mp3"_s.arg(i)), u"%1.mp3"_s.arg(i)));
+    PlaylistModel &model = window->model();
+    SpreadsheetTableView &table = window->table();
+    model.set_tracks(tracks);
+    window->show();
+    window->set_edit_mode(true, false);
+    const int title = *model.column_for_key(u"title"_s);
+    const auto titles = [&] {
+        QStringList result;
+        for (const TrackPtr &track : model.tracks())
+            result << track->title;
+        return result;
+    };
+    const auto numbered = [](const QString &prefix) {
+        QStringList result;
+        for (int i = 0; i < rows; ++i)
+            result << prefix + QString::number(i);
+        return result;
+    };
+    // The store saves that `action` leads to, once the save it scheduled has had time to run.
+    const auto saves_after = [&](const std::function<void()> &action) {
+        window->_save_active_playlist();
+        const int before = window->store().save_count();
+        table.setCurrentIndex(model.index(0, title));
+        table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
+                                       QItemSelectionModel::ClearAndSelect);
+        action();
+        QTest::qWait(400);
+        return window->store().save_count() - before;
+    };
+
+    edit(0, "title", u"Filled"_s);
+    EXPECT_EQ(saves_after([&] { QTest::keyClick(&table, Qt::Key_Return, Qt::ControlModifier); }), 1);
+    EXPECT_EQ(titles(), QStringList(rows, u"Filled"_s));
+
+    QApplication::clipboard()->setText(numbered(u"P"_s).join(u'\n'));
+    EXPECT_EQ(saves_after([&] { QTest::keyClick(&table, Qt::Key_V, Qt::ControlModifier); }), 1);
+    EXPECT_EQ(titles(), numbered(u"P"_s));
+
+    EXPECT_EQ(saves_after([&] { QTest::keyClick(&table, Qt::Key_Delete); }), 1);
+    EXPECT_EQ(titles(), QStringList(rows, QString()));
+    EXPECT_EQ(model.dirty_rows().size(), rows);
+
+    EXPECT_EQ(saves_after([&] { window->undo_last_edit(); }), 1);
+    EXPECT_EQ(titles(), numbered(u"P"_s));
+    EXPECT_EQ(saves_after([&] { window->undo_last_edit(); }), 1);
+    EXPECT_EQ(titles(), QStringList(rows, u"Filled"_s));
+    EXPECT_EQ(model.undo_count(), 2); // the first edit, then the fill
 }
 
 TEST(FileLockTest, RecognisesLocksThroughTheChain)

@@ -2,6 +2,7 @@
 // Dialog answers given in advance, so that tests drive the real window without blocking.
 
 #include "ui/dialogs.h"
+#include "ui/synced_lyrics_editor.h"
 
 #include <QQueue>
 
@@ -16,7 +17,10 @@ public:
     QQueue<std::optional<QString>> texts;
     QQueue<QStringList> open_files;
     QQueue<bool> answers;
-    QStringList notices; // "title: text" of every box shown
+    QQueue<int> choices;              // indexes of ask_choice's buttons; -1 is Cancel
+    QStringList notices;              // "title: text" of every box shown
+    QStringList folders;              // the start folder of every file dialog, in order
+    QList<QStringList> choice_labels; // the buttons every ask_choice offered (Cancel not listed)
 
     // The tag-workflow dialogs: answers in order (nothing left means Cancel) and what each was
     // opened with.
@@ -31,32 +35,68 @@ public:
     std::vector<QStringList> list_requests;
     QQueue<std::optional<TagColumnSettingsResult>> tag_column_answers;
     std::vector<std::pair<std::vector<TagColumn>, QStringList>> tag_column_requests;
+    // The plain lyrics editor: answers in order (nothing left means Cancel) and the title and
+    // text each was opened with.
+    QQueue<std::optional<QString>> lyrics_answers;
+    std::vector<std::pair<QString, QString>> lyrics_requests;
+    // The synchronised lyrics editor is the real one; the script acts on it while it is open
+    // (nothing set means Cancel).
+    std::function<void(SyncedLyricsEditor &)> synced_lyrics_script;
+    std::vector<TrackPtr> synced_lyrics_requests;
 
     std::optional<QString> ask_text(QWidget *, const QString &, const QString &, const QString &) override
     {
         return texts.isEmpty() ? std::nullopt : texts.dequeue();
     }
-    QStringList ask_open_files(QWidget *, const QString &, const QString &) override
+    QStringList ask_open_files(QWidget *, const QString &, const QString &, const QString &folder) override
     {
+        folders << folder;
         return open_files.isEmpty() ? QStringList() : open_files.dequeue();
     }
-    QString ask_open_file(QWidget *, const QString &, const QString &) override
+    QString ask_open_file(QWidget *, const QString &, const QString &, const QString &folder) override
     {
+        folders << folder;
         return open_files.isEmpty() ? QString() : open_files.dequeue().value(0);
     }
-    QString ask_directory(QWidget *, const QString &) override
+    QString ask_directory(QWidget *, const QString &, const QString &folder) override
     {
+        folders << folder;
         return open_files.isEmpty() ? QString() : open_files.dequeue().value(0);
+    }
+    std::pair<QString, QString> ask_save_file(QWidget *, const QString &, const QString &proposal,
+                                              const QString &filter) override
+    {
+        folders << proposal;
+        return {open_files.isEmpty() ? QString() : open_files.dequeue().value(0),
+                filter.section(QStringLiteral(";;"), 0, 0)};
     }
     bool ask_yes_no(QWidget *, const QString &title, const QString &text) override
     {
         notices << title + QStringLiteral(": ") + text;
         return !answers.isEmpty() && answers.dequeue();
     }
-    void inform(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
-    void warn(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
-    void critical(QWidget *, const QString &title, const QString &text) override { notices << title + QStringLiteral(": ") + text; }
-
+    int ask_choice(QWidget *, const QString &title, const QString &text,
+                   const QList<Choice> &offered) override
+    {
+        notices << title + QStringLiteral(": ") + text;
+        QStringList labels;
+        for (const Choice &choice : offered)
+            labels << choice.first;
+        choice_labels << labels;
+        return choices.isEmpty() ? -1 : choices.dequeue();
+    }
+    void inform(QWidget *, const QString &title, const QString &text) override
+    {
+        notices << title + QStringLiteral(": ") + text;
+    }
+    void warn(QWidget *, const QString &title, const QString &text) override
+    {
+        notices << title + QStringLiteral(": ") + text;
+    }
+    void critical(QWidget *, const QString &title, const QString &text) override
+    {
+        notices << title + QStringLiteral(": ") + text;
+    }
     std::optional<BulkEditResult> ask_bulk_edit(QWidget *, const BulkEditRequest &request,
                                                 const std::function<int()> &select_all) override
     {
@@ -90,6 +130,21 @@ public:
     {
         tag_column_requests.emplace_back(columns, bulk_keys);
         return tag_column_answers.isEmpty() ? std::nullopt : tag_column_answers.dequeue();
+    }
+    std::optional<QString> ask_lyrics(QWidget *, const QString &title, const QString &lyrics) override
+    {
+        lyrics_requests.emplace_back(title, lyrics);
+        return lyrics_answers.isEmpty() ? std::nullopt : lyrics_answers.dequeue();
+    }
+    bool ask_synced_lyrics(QWidget *parent, const TrackPtr &track) override
+    {
+        synced_lyrics_requests.push_back(track);
+        SyncedLyricsEditor editor(track, *this, parent);
+        if (synced_lyrics_script)
+            synced_lyrics_script(editor);
+        else
+            editor.reject();
+        return editor.result() == QDialog::Accepted;
     }
 };
 

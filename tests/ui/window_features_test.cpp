@@ -15,11 +15,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -120,6 +122,71 @@ TEST_F(WindowTest, AddingMusicExpandsSheetsSkipsDuplicatesAndSortsNaturally)
     MainWindow again(&settings);
     EXPECT_EQ(again.model().rowCount(), 5);
     EXPECT_EQ(again.model().tracks()[3]->title, u"二曲目");
+}
+
+// At start-up the window can show before the active playlist is read; until then nothing it does
+// (closing included) writes the table's empty list over the stored playlist.
+TEST_F(WindowTest, TheStartUpLoadCanWaitForTheEventLoop)
+{
+    window->add_paths(
+        {files.copy(u"media/plain.mp3"_s, u"a.mp3"_s), files.copy(u"media/plain.flac"_s, u"b.flac"_s)});
+    window->close();
+    {
+        MainWindow early(&settings, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
+        EXPECT_EQ(early.model().rowCount(), 0);
+        EXPECT_EQ(early.windowTitle(), u"Vellora — Playback Queue");
+        early.close();
+    }
+    EXPECT_EQ(PlaylistStore().playlists.find(PLAYBACK_QUEUE)->size(), 2u);
+
+    MainWindow later(&settings, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later.model().rowCount() == 2; }));
+}
+
+// Cancelling a long load shows the tracks read so far, in order, and keeps the entries it did not
+// reach in the stored playlist.
+TEST_F(WindowTest, ACancelledLoadKeepsTheEntriesItDidNotRead)
+{
+    const QString song = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
+    Json entries = Json::array();
+    for (int i = 0; i < 20'000; ++i)
+        entries.push_back(i % 2 ? song.toStdString() : files.path(u"gone %1.mp3"_s.arg(i)).toStdString());
+    window->store().playlists.set(u"Big"_s, entries);
+
+    QTimer canceller;
+    int values_seen = 0;
+    int last_value = -1;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        auto *progress = window->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible())
+            return;
+        if (progress->value() != last_value) {
+            last_value = progress->value();
+            ++values_seen;
+        }
+        if (values_seen >= 3)
+            progress->cancel();
+    });
+    canceller.start(20);
+    window->_load_playlist(u"Big"_s);
+    canceller.stop();
+
+    const int shown = window->model().rowCount();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 10'000);
+    EXPECT_GE(values_seen, 3); // the dialog moved while reading
+    window->_save_active_playlist();
+    const Json *stored = window->store().playlists.find(u"Big"_s);
+    ASSERT_TRUE(stored);
+    // The entries read, without those whose file is gone, then every entry not reached.
+    const int reached = shown + 20'000 - int(stored->size());
+    EXPECT_TRUE(reached == 2 * shown || reached == 2 * shown + 1) << reached;
+    for (int i = 0; i < shown; ++i)
+        ASSERT_EQ((*stored)[std::size_t(i)], resolved_path(song).toStdString()) << i;
+    EXPECT_EQ(Json(stored->begin() + shown, stored->end()), Json(entries.begin() + reached, entries.end()));
+
+    window->add_paths({song});
+    EXPECT_EQ(window->model().rowCount(), shown);
 }
 
 TEST_F(WindowTest, BrokenSheetsAreReported)

@@ -67,6 +67,23 @@ TEST(ArtworkTest, EmbedReplacesEveryPictureWithTheUntouchedBytes)
     }
 }
 
+// A FLAC picture block holds at most 16 MiB: a larger image is refused before anything is written.
+TEST(ArtworkTest, FlacRefusesPicturesBeyondItsBlockLimit)
+{
+    FixtureCopies files;
+    const QString flac = files.copy(u"media/picture.flac"_s);
+    const QByteArray before = read_bytes(flac);
+    const QString image = files.path(u"huge.png"_s);
+    write_bytes(image, QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(16 << 20, 'p'));
+    try {
+        embed_artwork(flac, image);
+        ADD_FAILURE();
+    } catch (const TagError &error) {
+        EXPECT_TRUE(error.message().contains(u"16 MiB"_s)) << error.message().toStdString();
+    }
+    EXPECT_EQ(read_bytes(flac), before);
+}
+
 TEST(ArtworkTest, RemoveReportsWhetherThereWasAny)
 {
     FixtureCopies files;

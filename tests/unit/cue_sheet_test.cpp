@@ -115,12 +115,18 @@ TEST(CueSheetTest, AddingPathsExpandsSheetsAndSkipsTheirImages)
         known.insert(track.playlist_identity());
     EXPECT_TRUE(expand_music_paths({drop}, known).tracks.empty());
 
-    int reads = 0;
-    const MusicExpansion cancelled = expand_music_paths({drop}, {}, [&](qsizetype, qsizetype, const QString &) {
-        return reads++ < 1;
-    });
-    EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_EQ(cancelled.tracks.size(), 4u); // the sheet's tracks and the one file read
+    // Watching the progress changes nothing: it is told the number of audio files to read.
+    QList<qsizetype> counts;
+    const MusicExpansion watched = expand_music_paths({drop, files.path(u"drop/ALBUM.CUE"_s)}, {},
+                                                      [&](qsizetype, qsizetype count, const QString &) {
+                                                          counts << count;
+                                                          return true;
+                                                      });
+    EXPECT_FALSE(watched.cancelled);
+    EXPECT_EQ(watched.identities, first.identities);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.first(), 0); // the walk
+    EXPECT_EQ(counts.last(), 2);
 }
 
 TEST(CueSheetTest, ListingIsOrderedBeforeReadingAndCancellingKeepsTheSheets)
@@ -140,11 +146,15 @@ TEST(CueSheetTest, ListingIsOrderedBeforeReadingAndCancellingKeepsTheSheets)
     EXPECT_EQ(listing.audio_file_count, 2);
 
     // Stopping at the first file still keeps the sheet's tracks that come after it.
+    // (Reports with a count of 0 come while the folder is walked.)
     QStringList asked;
-    const MusicExpansion cancelled = expand_music_paths({drop}, {}, [&](qsizetype index, qsizetype count, const QString &path) {
-        asked << u"%1/%2 %3"_s.arg(index).arg(count).arg(QFileInfo(path).fileName());
-        return false;
-    });
+    const MusicExpansion cancelled =
+        expand_music_paths({drop}, {}, [&](qsizetype index, qsizetype count, const QString &path) {
+            if (count == 0)
+                return true;
+            asked << u"%1/%2 %3"_s.arg(index).arg(count).arg(QFileInfo(path).fileName());
+            return false;
+        });
     EXPECT_EQ(asked, QStringList{u"0/2 1 intro.mp3"_s});
     EXPECT_TRUE(cancelled.cancelled);
     ASSERT_EQ(cancelled.tracks.size(), 3u);

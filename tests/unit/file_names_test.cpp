@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "core/lrc.h"
 #include "core/natural_key.h"
+#include "core/text_util.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,18 @@ TEST(FileNamesTest, NaturalFilenameOrder)
     EXPECT_EQ(names, (QStringList{u"Track １.mp3"_s, u"Track 02.flac"_s, u"track 2.mp3"_s, u"Track 2b.mp3"_s,
                                   u"Track 10.mp3"_s, u"Track.mp3"_s}));
     EXPECT_EQ(_natural_filename_key({}, u"/x/A1.mp3"_s), NaturalKey(u"a1.MP3"_s));
+}
+
+// Plain ASCII takes a shortcut past Qt's Unicode tables: it must fold exactly as they do.
+TEST(FileNamesTest, CaseFoldingMatchesUnicode)
+{
+    for (const QString &text :
+         {u""_s, u"already folded/01 song.mp3"_s, u"/Music/AZ az @[`{/Track 10.MP3"_s, u"\x7fZ"_s,
+          u"Ärger/Ǆ/ΣΑΣ/ＡＢ.flac"_s, u"MIXED ascii then Ω"_s, u"𐐀 Deseret"_s}) {
+        EXPECT_EQ(case_fold(text), text.toCaseFolded()) << text.toStdString();
+    }
+    const QString lower = u"nothing to fold"_s;
+    EXPECT_EQ(case_fold(lower).constData(), lower.constData()); // shared, not copied
 }
 
 } // namespace

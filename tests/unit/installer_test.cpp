@@ -10,6 +10,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -123,6 +128,159 @@ TEST_F(InstallerTest, EveryFailingStepRollsBackToTheSameTree)
         QDir(backups()).removeRecursively();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(u"state/last_update.json"_s)));
+}
+
+// A run killed at any step (kill -9: no roll-back of its own) is undone by the next run, which then
+// installs the package as if nothing had happened.
+TEST_F(InstallerTest, ARunKilledMidwayIsRolledBackByTheNext)
+{
+    QStringList steps;
+    {
+        Installation dry;
+        ApplyOptions o = dry.options();
+        o.before_step = [&](const QString &step) { steps << step; };
+        apply_update(o);
+    }
+    const QMap<QString, QByteArray> before = tree(install());
+    const QString journal = dir.filePath(u"state/update_in_progress.json"_s);
+    for (const QString &killed_at : std::as_const(steps)) {
+        SCOPED_TRACE(killed_at.toStdString());
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ApplyOptions o = options();
+            o.before_step = [&](const QString &step) {
+                if (step == killed_at)
+                    _exit(137);
+            };
+            apply_update(o);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 137);
+        const bool changed_files = steps.indexOf(killed_at) > steps.indexOf(u"journal"_s);
+        EXPECT_EQ(QFile::exists(journal), changed_files);
+
+        const QString recovered = recover_interrupted_update(backups());
+        EXPECT_EQ(recovered.isEmpty(), !changed_files);
+        EXPECT_EQ(tree(install()), before);
+        EXPECT_FALSE(QFile::exists(journal));
+        QDir(backups()).removeRecursively();
+    }
+    // A run after a killed one rolls back first, then installs.
+    const pid_t child = fork();
+    if (child == 0) {
+        ApplyOptions o = options();
+        o.before_step = [](const QString &step) {
+            if (step == u"replace:data/readme.txt")
+                _exit(137);
+        };
+        apply_update(o);
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(QFile::exists(journal));
+    QThread::sleep(1); // the new run's backup folder is named by the second
+    EXPECT_EQ(apply_update(options()), u"1.1.0");
+    EXPECT_EQ(read_bytes(install() + u"/data/readme.txt"_s), "hello");
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+// The installation on a small volume of its own (needs the right to mount a tmpfs).
+class SmallVolumeTest : public ::testing::Test, public Installation
+{
+protected:
+    void SetUp() override
+    {
+        volume = dir.filePath(u"volume"_s);
+        QDir().mkpath(volume);
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=384k"_s, u"tmpfs"_s, volume}) != 0)
+            GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+        mounted = true;
+        QDirIterator it(install(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = volume + u"/Vellora/"_s + QDir(install()).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QFile::copy(from, to);
+        }
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            QProcess::execute(u"umount"_s, {volume});
+    }
+    ApplyOptions on_volume() const
+    {
+        ApplyOptions o = options();
+        o.install_dir = volume + u"/Vellora"_s;
+        o.backup_root = volume + u"/state/update-backups"_s;
+        return o;
+    }
+    // Writes until the volume is full.
+    void fill_volume()
+    {
+        QFile filler(volume + u"/filler"_s);
+        ASSERT_TRUE(filler.open(QIODevice::Append | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    QString volume;
+    bool mounted = false;
+};
+
+TEST_F(SmallVolumeTest, TooLittleSpaceIsFoundBeforeAnythingChanges)
+{
+    recipe.files.push_back({u"big.dll"_s, QByteArray(500 * 1024, 'b')});
+    recipe.write(package());
+    const QMap<QString, QByteArray> before = tree(volume);
+    try {
+        apply_update(on_volume());
+        ADD_FAILURE();
+    } catch (const UpdatePackageError &error) {
+        EXPECT_TRUE(error.message().startsWith(u"There is not enough free disk space for the update: "_s))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(tree(volume), before);
+}
+
+// The disk fills up while files are replaced, so that even putting the first one back fails: the
+// failure says which file is left how and where its old version is; nothing pending stays; the next
+// run, with room again, finishes the roll-back.
+TEST_F(SmallVolumeTest, ARestoreThatFailsIsReportedAndFinishedByTheNextRun)
+{
+    const QString installed = volume + u"/Vellora"_s;
+    const QMap<QString, QByteArray> before = tree(installed);
+    ApplyOptions o = on_volume();
+    o.before_step = [&](const QString &step) {
+        if (step == u"replace:data/readme.txt")
+            fill_volume();
+    };
+    try {
+        apply_update(o);
+        ADD_FAILURE();
+    } catch (const IncompleteRollbackError &error) {
+        const QString message = error.message();
+        EXPECT_TRUE(message.contains(u"No space left on device"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"These files could not be restored:\nVellora: "_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"Their previous versions are in: "_s + volume + u"/state/update-backups/1.0.0-before-1.1.0-"_s))
+            << message.toStdString();
+    }
+    QStringList pending;
+    for (const QString &file : tree(installed).keys()) {
+        if (file.endsWith(QString::fromLatin1(PENDING_SUFFIX)))
+            pending << file;
+    }
+    EXPECT_TRUE(pending.isEmpty()) << pending.join(u' ').toStdString();
+    ASSERT_TRUE(QFile::exists(volume + u"/state/update_in_progress.json"_s));
+
+    QFile::remove(volume + u"/filler"_s);
+    EXPECT_FALSE(recover_interrupted_update(o.backup_root).isEmpty());
+    EXPECT_EQ(tree(installed), before);
+    EXPECT_FALSE(QFile::exists(volume + u"/state/update_in_progress.json"_s));
 }
 
 TEST_F(InstallerTest, WaitsForARealProcessAndTimesOut)

@@ -45,6 +45,28 @@ TEST(M3uTest, ExportContentAndEncoding)
     EXPECT_EQ(encode_m3u(beyond_cp932, u"x.m3u"_s), "\xEF\xBB\xBF" + beyond_cp932.toUtf8());
 }
 
+// A line break in a title or a file name never makes or hides an entry when the playlist is read
+// back: titles lose their line breaks, and a path that holds one is left out and named to the caller.
+TEST(M3uTest, LineBreaksNeverMakeOrHideEntries)
+{
+    FixtureCopies files;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "we\nird.mp3"})
+        write_bytes(files.path(QString::fromUtf8(name)), "x");
+    Track a(resolved_path(files.path(u"a.mp3"_s)), u"a.mp3"_s);
+    a.title = u"Intro\n"_s + resolved_path(files.path(u"b.mp3"_s)); // would list b.mp3 as well
+    Track weird(resolved_path(files.path(u"we\nird.mp3"_s)), u"we\nird.mp3"_s);
+    Track c(resolved_path(files.path(u"c.mp3"_s)), u"c.mp3"_s);
+    c.artist = u"Artist\u2028#"_s;
+    c.title = u"Title\r"_s;
+
+    QStringList unlisted;
+    const QString content = m3u_content({&a, &weird, &c}, &unlisted);
+    EXPECT_EQ(parse_m3u_paths(content.toUtf8(), files.dir.path()), (QStringList{a.path, c.path}));
+    EXPECT_EQ(split_lines(content).size(), 5);
+    EXPECT_EQ(unlisted, QStringList{weird.path});
+    EXPECT_TRUE(m3u_unlisted_line(weird.path).startsWith(u"we\nird.mp3: "_s));
+}
+
 TEST(M3uTest, ExportNamesAndUniquePlaylistNames)
 {
     const QString m3u8_filter = u"M3U8 playlists (*.m3u8)"_s;

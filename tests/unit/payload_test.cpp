@@ -40,8 +40,13 @@ TEST(PayloadTest, DecodesLeniently)
     for (const auto &[payload, stars] : ratings)
         EXPECT_EQ(*_decode_custom_tag_payload(payload).find(RATING_WMP_KEY), QVariant(stars)) << payload.data();
 
-    for (const QByteArray &payload : {QByteArray("[1,2]"), QByteArray("not json"), QByteArray(""), QByteArray("\"s\"")})
-        EXPECT_TRUE(_decode_custom_tag_payload(payload).empty()) << payload.data();
+    // Nesting far deeper than any payload needs is refused as a whole (copying such a value would
+    // exhaust the stack); modest nesting is kept as text.
+    const QByteArray deep = "{\"comment\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    for (const QByteArray &payload :
+         {QByteArray("[1,2]"), QByteArray("not json"), QByteArray(""), QByteArray("\"s\""), deep})
+        EXPECT_TRUE(_decode_custom_tag_payload(payload).empty()) << payload.left(40).data();
+    EXPECT_EQ(*_decode_custom_tag_payload(R"({"comment":[[1],{"a":[]}]})").find(u"comment"), QVariant(uR"([[1],{"a":[]}])"_s));
     // Invalid UTF-8 is replaced, not fatal.
     EXPECT_EQ(*_decode_custom_tag_payload("{\"mood\":\"a\xff\"}").find(u"mood"), QVariant(u"a\uFFFD"_s));
 }

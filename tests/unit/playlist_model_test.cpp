@@ -160,6 +160,54 @@ TEST_F(PlaylistModelTest, EditHistoryLimitsAndGroups)
     EXPECT_EQ(model.undo_count(), 0);
 }
 
+// Cells written inside an edit group are announced once, when the outermost group ends: one
+// rectangle over every changed cell and one tracksChanged. The records change at once.
+TEST_F(PlaylistModelTest, AnEditGroupIsAnnouncedOnceWhenItEnds)
+{
+    model.set_tracks(tracks({u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
+    QSignalSpy changed(&model, &PlaylistModel::tracksChanged);
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    model.begin_edit_group();
+    model.begin_edit_group();
+    edit(1, "title", u"B1"_s);
+    edit(3, "title", u"D1"_s);
+    model.end_edit_group();
+    edit(2, "artist", u"Z"_s);
+    edit(2, "title", u"C"_s); // the value it holds: no change
+    EXPECT_EQ(model.tracks()[1]->title, u"B1");
+    EXPECT_TRUE(model.dirty_rows().contains(3));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(cells.size(), 0);
+    model.end_edit_group();
+    ASSERT_EQ(changed.size(), 1);
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0][0].value<QModelIndex>(), model.index(1, column("title")));
+    EXPECT_EQ(cells[0][1].value<QModelIndex>(), model.index(3, column("artist")));
+
+    // A group that changed nothing announces nothing; one undo takes back the whole group and
+    // announces the rectangle of what it restored.
+    model.begin_edit_group();
+    edit(0, "title", u"A"_s);
+    model.end_edit_group();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.undo_count(), 1);
+    cells.clear();
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_EQ(titles(model), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
+    EXPECT_EQ(model.tracks()[2]->artist, u"");
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0][0].value<QModelIndex>(), model.index(1, column("title")));
+    EXPECT_EQ(cells[0][1].value<QModelIndex>(), model.index(3, column("artist")));
+
+    // Changes written before the history is cleared inside a group are still announced.
+    model.begin_edit_group();
+    edit(0, "title", u"A2"_s);
+    model.clear_undo_history();
+    EXPECT_EQ(changed.size(), 3);
+    model.end_edit_group();
+    EXPECT_EQ(changed.size(), 3);
+}
+
 TEST_F(PlaylistModelTest, StructuralOperationsAndTheirHistories)
 {
     model.set_tracks(tracks({u"A"_s, u"B"_s, u"C"_s, u"D"_s}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -81,6 +82,48 @@ TEST_F(PlaylistStoreTest, HostileFilesNeverStopTheStart)
         R"({"playlists": {"B": ["/b", 3, {"kind": "cue_track", "path": 5}, {"kind": "cue_track", "path": "/c", "n": 1}]}})");
     PlaylistStore cleaned(app_dir());
     EXPECT_EQ(cleaned.playlists.find(u"B")->dump(), R"(["/b",{"kind":"cue_track","path":"/c","n":1}])");
+}
+
+// A damaged file is moved aside under a dated name, byte for byte, and what could be read from it
+// stays: whole playlists before the damage and, in the playlist it cut, the entries read to their end.
+TEST_F(PlaylistStoreTest, DamagedFileIsKeptAsideWithWhatCouldBeRead)
+{
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const std::tuple<QByteArray, QStringList, QString> cases[] = {
+        {R"({"version": 2, "playlists": {"A": ["/a1", "/a2"], "B": ["/b1", {"kind": "cue_track", "path": "/c", "cue_st)",
+         {PLAYBACK_QUEUE, u"A"_s, u"B"_s}, uR"({"A":["/a1","/a2"],"B":["/b1"]})"_s},
+        {R"({"playlists": {"A": ["/a"], "C": [{"kind": "cue_track", "path": "/x", "z": )" + deep + "}]}}",
+         {PLAYBACK_QUEUE, u"A"_s, u"C"_s}, uR"({"A":["/a"],"C":[]})"_s},
+        {deep, {PLAYBACK_QUEUE}, u"{}"_s},
+        {"not json", {PLAYBACK_QUEUE}, u"{}"_s},
+        {R"({"playlists": ["an", "array"]})", {PLAYBACK_QUEUE}, u"{}"_s},
+    };
+    for (const auto &[bytes, expected, kept] : cases) {
+        SCOPED_TRACE(bytes.left(60).toStdString());
+        put(u"Kestrelwood Consulting/Vellora/playlists.json"_s, bytes);
+        {
+            PlaylistStore store(app_dir());
+            EXPECT_EQ(names(store), expected);
+            Json lists = Json::object();
+            for (const auto &[name, entries] : store.playlists) {
+                if (name != PLAYBACK_QUEUE)
+                    lists[name.toStdString()] = entries;
+            }
+            EXPECT_EQ(to_qstring(lists.dump()), kept);
+
+            ASSERT_TRUE(store.damage());
+            const PlaylistStoreDamage &damage = *store.damage();
+            EXPECT_EQ(damage.recovered_playlists, expected.size() - 1);
+            EXPECT_TRUE(QRegularExpression(u"/playlists\\.damaged-\\d{8}-\\d{6}(-\\d+)?\\.json$"_s).match(damage.kept_path).hasMatch())
+                << damage.kept_path.toStdString();
+            EXPECT_EQ(read_bytes(damage.kept_path), bytes);
+            QFile::remove(damage.kept_path);
+        }
+        // What was recovered was written at once; the next start finds nothing wrong.
+        PlaylistStore again(app_dir());
+        EXPECT_FALSE(again.damage());
+        EXPECT_EQ(names(again), expected);
+    }
 }
 
 TEST_F(PlaylistStoreTest, LegacyLocations)

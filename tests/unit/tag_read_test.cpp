@@ -136,6 +136,17 @@ TEST(TagReadTest, AppTagsOverrideTheNameView)
     track = from_path(flac);
     EXPECT_EQ(track.tag_value(u"unsycedlyrics"_s), QVariant(u"from payload"_s));
     EXPECT_EQ(track.tag_value(RATING_WMP_KEY), QVariant(1));
+
+    // A payload nested thousands deep is treated as absent; the file's other tags still read.
+    {
+        TagLib::FLAC::File file(flac.toUtf8().constData());
+        const std::string deep = "{\"mood\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+        file.xiphComment()->addField("VELLORA_TAGS", TagLib::String(deep), true);
+        ASSERT_TRUE(file.save());
+    }
+    track = from_path(flac);
+    EXPECT_FALSE(track.custom_tags.contains(u"mood"));
+    EXPECT_EQ(track.tag_value(u"unsycedlyrics"_s), QVariant(u"from lyrics field"_s));
 }
 
 TEST(TagReadTest, SplitPair)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -205,6 +206,117 @@ TEST(TagWriteTest, Mp4NumbersAndRefusedValues)
         }
         EXPECT_EQ(read_bytes(path), before);
     }
+}
+
+// A field whose value (its first, as reading shows it) the record did not change keeps every value
+// the file holds; a changed field becomes the one new value.
+TEST(TagWriteTest, UnchangedFieldsKeepAllTheirValues)
+{
+    FixtureCopies files;
+    const QString mp3 = files.copy(u"media/plain.mp3"_s);
+    {
+        TagLib::MPEG::File file(mp3.toUtf8().constData());
+        auto *artists = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
+        artists->setText(TagLib::StringList(TagLib::String("A")).append("B"));
+        file.ID3v2Tag(true)->addFrame(artists);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4));
+    }
+    const QString flac = files.copy(u"media/plain.flac"_s);
+    {
+        TagLib::FLAC::File file(flac.toUtf8().constData());
+        for (const char *value : {"A", "B"})
+            file.xiphComment(true)->addField("ARTIST", value, false);
+        for (const char *value : {"X", "Y"})
+            file.xiphComment()->addField("COMPOSER", value, false);
+        ASSERT_TRUE(file.save());
+    }
+    const QString m4a = files.copy(u"media/plain.m4a"_s);
+    {
+        TagLib::MP4::File file(m4a.toUtf8().constData());
+        file.tag()->setItem("\251ART", TagLib::MP4::Item(TagLib::StringList(TagLib::String("A")).append("B")));
+        ASSERT_TRUE(file.save());
+    }
+    const auto artists = [&](const QString &path) -> TagLib::StringList {
+        if (path == mp3)
+            return dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(
+                       TagLib::MPEG::File(path.toUtf8().constData()).ID3v2Tag()->frameList("TPE1").front())
+                ->fieldList();
+        if (path == flac)
+            return TagLib::FLAC::File(path.toUtf8().constData()).xiphComment()->fieldListMap()["ARTIST"];
+        return TagLib::MP4::File(path.toUtf8().constData()).tag()->item("\251ART").toStringList();
+    };
+    for (const QString &path : {mp3, flac, m4a}) {
+        SCOPED_TRACE(path.toStdString());
+        Track track = from_path(path);
+        ASSERT_EQ(track.artist, u"A");
+        track.title = u"Only the title changed"_s;
+        save_track_tags(track);
+        EXPECT_EQ(artists(path), TagLib::StringList(TagLib::String("A")).append("B"));
+        track.artist = u"C"_s;
+        save_track_tags(track);
+        EXPECT_EQ(artists(path), TagLib::StringList(TagLib::String("C")));
+    }
+    EXPECT_EQ(TagLib::FLAC::File(flac.toUtf8().constData()).xiphComment()->fieldListMap()["COMPOSER"],
+              TagLib::StringList(TagLib::String("X")).append("Y"));
+}
+
+// An existing ID3v1 tag is brought in step with the saved values; a file without one gets none.
+TEST(TagWriteTest, Id3v1FollowsTheSavedValues)
+{
+    FixtureCopies files;
+    const QString with_v1 = files.copy(u"media/plain.mp3"_s, u"v1.mp3"_s);
+    {
+        TagLib::MPEG::File file(with_v1.toUtf8().constData());
+        file.ID3v1Tag(true)->setTitle("Old title");
+        file.ID3v1Tag()->setArtist("Old artist");
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
+    }
+    const QString without_v1 = files.copy(u"media/plain.mp3"_s, u"no-v1.mp3"_s);
+    for (const QString &path : {with_v1, without_v1}) {
+        Track track = from_path(path);
+        track.title = u"New title"_s;
+        track.artist = u"New artist"_s;
+        track.genre = u"Rock"_s;
+        track.track_number = u"7"_s;
+        save_track_tags(track);
+    }
+    TagLib::MPEG::File file(with_v1.toUtf8().constData());
+    ASSERT_TRUE(file.hasID3v1Tag());
+    EXPECT_EQ(file.ID3v1Tag()->title(), "New title");
+    EXPECT_EQ(file.ID3v1Tag()->artist(), "New artist");
+    EXPECT_EQ(file.ID3v1Tag()->genre(), "Rock");
+    EXPECT_EQ(file.ID3v1Tag()->track(), 7u);
+    EXPECT_FALSE(TagLib::MPEG::File(without_v1.toUtf8().constData()).hasID3v1Tag());
+}
+
+// Number and flag atoms are not written from text that is not a number (TagLib would store 0);
+// the payload still carries the text.
+TEST(TagWriteTest, Mp4NumberAtomsTakeOnlyNumbers)
+{
+    FixtureCopies files;
+    const QString path = files.copy(u"media/plain.m4a"_s);
+    Track track = from_path(path);
+    track.set_tag_value(u"tvseason"_s, u"Season 1"_s);
+    track.set_tag_value(u"bpm"_s, u"fast"_s);
+    track.set_tag_value(u"compilation"_s, u"yes"_s);
+    track.set_tag_value(u"tvnetwork"_s, u"Channel 4"_s);
+    save_track_tags(track);
+    {
+        TagLib::MP4::File file(path.toUtf8().constData());
+        for (const char *atom : {"tvsn", "tmpo", "cpil"})
+            EXPECT_FALSE(file.tag()->contains(atom)) << atom;
+        EXPECT_EQ(file.tag()->item("tvnn").toStringList(), TagLib::StringList("Channel 4"));
+    }
+    EXPECT_EQ(from_path(path).tag_value(u"tvseason"_s), QVariant(u"Season 1"_s));
+
+    track.set_tag_value(u"tvseason"_s, u"3"_s);
+    track.set_tag_value(u"bpm"_s, u"120"_s);
+    track.set_tag_value(u"compilation"_s, u"1"_s);
+    save_track_tags(track);
+    TagLib::MP4::File file(path.toUtf8().constData());
+    EXPECT_EQ(file.tag()->item("tvsn").toUInt(), 3u);
+    EXPECT_EQ(file.tag()->item("tmpo").toInt(), 120);
+    EXPECT_TRUE(file.tag()->item("cpil").toBool());
 }
 
 TEST(TagWriteTest, UnsupportedAndUnrecognisedFilesAreLeftAlone)

@@ -161,6 +161,34 @@ TEST(TrackTest, FromDictReadsLeniently)
     EXPECT_THROW(Track::from_dict(Json("/a")), std::invalid_argument);
 }
 
+// Records read by the thousand share their short numbers and codec names; no value changes.
+TEST(TrackTest, CommonTextsAreSharedWithoutChangingValues)
+{
+    const auto own_copy = [](const QString &text) { return QString(text.constData(), text.size()); };
+    const std::pair<QString, bool> numbers[] = {{u"1"_s, true},   {u"07"_s, true}, {u"12"_s, true},
+                                                {u"00"_s, true},  {u"99"_s, true}, {u"100"_s, false},
+                                                {u" 3"_s, false}, {u"A"_s, false}, {u"０1"_s, false}};
+    for (const auto &[text, shared] : numbers) {
+        Track a(u"/m/a.flac"_s, u"a.flac"_s), b(u"/m/b.flac"_s, u"b.flac"_s);
+        a.track_number = own_copy(text);
+        b.track_number = own_copy(text);
+        a.disc_total = own_copy(text);
+        a.codec = own_copy(u"FLAC"_s);
+        b.codec = own_copy(u"FLAC"_s);
+        a.custom_tags.set(u"comment"_s, own_copy(u"x"_s));
+        const Json before = a.to_dict();
+        share_common_texts(a);
+        share_common_texts(b);
+        EXPECT_EQ(a.to_dict(), before) << text.toStdString();
+        EXPECT_EQ(a.track_number.constData() == b.track_number.constData(), shared) << text.toStdString();
+        EXPECT_EQ(a.codec.constData(), b.codec.constData());
+    }
+    Track other(u"/m/c.wma"_s, u"c.wma"_s);
+    other.codec = u"Windows Media Audio 9"_s;
+    share_common_texts(other);
+    EXPECT_EQ(other.codec, u"Windows Media Audio 9");
+}
+
 TEST(TrackTest, PlaylistIdentity)
 {
     QTemporaryDir dir;

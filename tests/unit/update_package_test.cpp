@@ -93,11 +93,22 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
         {"duplicate path", [&](const QString &d) -> QString { return with_manifest(d, [&](OrderedJson &m) { m["files"][1] = file_entry("\\Vellora", "new program"); }); },
          "Duplicate update path: Vellora"},
         {"sha", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["sha256"] = "abc"; }); }, "Invalid SHA-256 value for Vellora."},
+        {"sha and a line break", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["sha256"] = m["files"][0]["sha256"].get<std::string>() + "\n"; }); },
+         "Invalid SHA-256 value for Vellora."},
         {"size text", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = "x"; }); }, "Invalid file size for Vellora."},
         {"size negative", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = -1; }); }, "Invalid file size for Vellora."},
         {"exactly 2 GiB passes the limit", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][1]["size"] = 2147483648LL - 11; }); },
          "Payload size does not match: data/readme.txt"},
         {"one byte over 2 GiB", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][1]["size"] = 2147483648LL - 10; }); },
+         "The update package is too large."},
+        // Sizes whose sum would overflow 64 bits, and whole numbers beyond them, are too large too.
+        {"sum overflows", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][1]["size"] = INT64_MAX - 5; }); },
+         "The update package is too large."},
+        {"beyond 64 bits", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = UINT64_MAX; }); },
+         "The update package is too large."},
+        {"long digit text", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = "99999999999999999999999"; }); },
+         "The update package is too large."},
+        {"huge float", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["files"][0]["size"] = 1e30; }); },
          "The update package is too large."},
         {"payload missing", [](const QString &d) -> QString { return with_manifest(d, [&](OrderedJson &m) { m["files"].push_back(OrderedJson{{"path", "extra.dll"}, {"sha256", std::string(64, 'A')}, {"size", 1}}); }); },
          "Payload file is missing: extra.dll"},
@@ -116,6 +127,35 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
              broken.write(d + u"/p.zip"_s);
              return d + u"/p.zip"_s; },
          "Payload file could not be read: Vellora"},
+        {"member inflating beyond its size", [](const QString &d) -> QString {
+             return with_writer(d, [](ZipWriter &z, const PackageRecipe &r) {
+                 z = ZipWriter();
+                 z.add(u"update_manifest.json"_s, QByteArray::fromStdString(r.manifest().dump()));
+                 // Declares the 11 bytes the manifest lists; inflates to 64 MiB.
+                 z.add({"payload/Vellora", raw_deflate(QByteArray(64 << 20, '\0')), 8, 11,
+                        qint64(crc32(0, reinterpret_cast<const Bytef *>("new program"), 11))});
+                 z.add(u"payload/data/readme.txt"_s, "hello");
+             }); },
+         "Payload size does not match: Vellora"},
+        {"manifest declared too large", [](const QString &d) -> QString {
+             ZipWriter z;
+             z.add({"update_manifest.json", "{}", 0, qint64(MAX_MANIFEST_BYTES) + 1});
+             z.write(d + u"/p.zip"_s);
+             return d + u"/p.zip"_s; },
+         "The update manifest is too large."},
+        {"manifest inflating beyond its size", [](const QString &d) -> QString {
+             ZipWriter z;
+             const QByteArray manifest = "{" + QByteArray(40 << 20, ' ') + "}";
+             z.add({"update_manifest.json", raw_deflate(manifest), 8, 2});
+             z.write(d + u"/p.zip"_s);
+             return d + u"/p.zip"_s; },
+         "The update manifest is too large."},
+        {"manifest nested too deep", [](const QString &d) -> QString {
+             ZipWriter z;
+             z.add(u"update_manifest.json"_s, R"({"schema": 1, "x": )" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+             z.write(d + u"/p.zip"_s);
+             return d + u"/p.zip"_s; },
+         "The update manifest could not be read."},
         {"remove not a list", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["remove"] = "old.dll"; }); },
          "The obsolete-file list has an invalid format."},
         {"remove conflicts", [](const QString &d) -> QString { return with_manifest(d, [](OrderedJson &m) { m["remove"] = OrderedJson::array({"old.dll", "/data//readme.txt"}); }); },
@@ -127,6 +167,19 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         EXPECT_EQ(failure_of(c.build(dir.path()), QString::fromUtf8(c.installed)), QString::fromUtf8(c.message)) << c.name;
+    }
+
+    // A control character in a path is refused; a NUL would otherwise cut the name short where the
+    // archive looks it up and install another member's content under it.
+    const std::pair<QChar, const char *> controls[] = {
+        {QChar(0), "\\u0000"}, {QChar(u'\n'), "\\u000A"}, {QChar(0x1f), "\\u001F"}, {QChar(0x7f), "\\u007F"}, {QChar(0x85), "\\u0085"}};
+    for (const auto &[control, shown] : controls) {
+        const QString path = u"data/readme.txt"_s + control + u"evil"_s;
+        QTemporaryDir dir;
+        const QString zip = with_manifest(dir.path(), [&](OrderedJson &m) {
+            m["files"].push_back({{"path", path.toStdString()}, {"sha256", sha256_hex("hello").toStdString()}, {"size", 5}});
+        });
+        EXPECT_EQ(failure_of(zip), u"Unsafe update path: data/readme.txt"_s + QString::fromLatin1(shown) + u"evil"_s);
     }
 }
 

@@ -1,0 +1,137 @@
+#pragma once
+// The exclusive-mode player: one file at a time through an exclusive output stream at the file's own
+// rate, channel count and (when the device takes it) sample format, with a playback range for CUE
+// tracks and a gapless handoff to a queued file of the same format inside the running stream.
+//
+// The player lives on the GUI thread. While a stream is open, a decoder thread of its own reads the
+// file ahead of playback (libsndfile may allocate and may wait for the disk) and the stream callback
+// on PortAudio's audio thread only copies decoded frames out, packs them and hands them over: it
+// allocates nothing, touches no file and never touches Qt. What it has to report (a gapless
+// switch, the end of the stream) goes into a preallocated queue of events that the GUI thread
+// drains, emitting the signals there in the order the events happened.
+
+#include "audio/audio_probe.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+namespace exclusive_detail {
+struct StreamState;
+}
+
+// Marks the calling thread as running the stream callback while it exists. The callback opens one
+// around its body; inside_stream_callback() lets a test's allocation hook count what the callback
+// allocates.
+class StreamCallbackScope
+{
+public:
+    StreamCallbackScope() noexcept;
+    ~StreamCallbackScope();
+    StreamCallbackScope(const StreamCallbackScope &) = delete;
+    StreamCallbackScope &operator=(const StreamCallbackScope &) = delete;
+};
+bool inside_stream_callback() noexcept;
+
+// Told, on the audio thread, how long each callback took and how many frames it was asked for.
+// It must not allocate or block.
+class StreamCallbackObserver
+{
+public:
+    virtual ~StreamCallbackObserver() = default;
+    virtual void callback_done(std::chrono::nanoseconds elapsed, unsigned long frames) noexcept = 0;
+};
+
+// One question to the device: may an output stream of this many channels at this rate in this
+// sample type be opened exclusively?
+struct FormatQuery
+{
+    int device = -1;
+    int channels = 0;
+    int sample_rate = 0;
+    SampleType type = SampleType::Int16;
+};
+// The answer: paNoError when supported, otherwise PortAudio's error code.
+using FormatSupportQuery = std::function<int(const FormatQuery &)>;
+
+class ExclusivePlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExclusivePlayer(QObject *parent = nullptr);
+    ~ExclusivePlayer() override;
+
+    // The device's own answer, through PortAudio's format-support query with the exclusive host
+    // information.
+    static int query_format_support(const FormatQuery &query);
+    // Replaces the format-support query (empty restores PortAudio's); lets the negotiation be
+    // driven by answers no real device gives.
+    void set_format_support_query(FormatSupportQuery query);
+    // Set while no stream is open.
+    void set_callback_observer(StreamCallbackObserver *observer);
+
+    // Fields.
+    QString path() const;
+    std::optional<int> device_index() const { return device_index_; }
+    std::optional<AudioProbe> probe() const;
+    QString active_stream_dtype() const;
+    QString conversion_note() const;
+    QString state() const { return state_; }
+
+    // Operations (GUI thread).
+    void set_device(std::optional<int> index);
+    AudioProbe set_source(const QString &path);
+    void play();
+    void pause();
+    void stop();
+    void set_position(qint64 ms);
+    void set_playback_range(qint64 start_ms, qint64 end_ms);
+    qint64 position() const;
+    qint64 duration() const;
+    int sample_rate() const;
+    QString output_format_text() const;
+    SampleBlock latest_visualizer_samples() const;
+    bool queue_source(const QString &path);
+    void clear_queued_source();
+
+Q_SIGNALS:
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void stateChanged(const QString &state);
+    void mediaEnded();
+    void gaplessTransition(const QString &path);
+    void errorOccurred(const QString &message);
+    void _streamFinished(bool end_reached, const QString &error);
+
+private:
+    void open_stream();
+    void start_stream();
+    void close_stream();
+    void drain_events();
+    void set_state(const QString &state);
+    void emit_position();
+    void _on_stream_finished(bool end_reached, const QString &error);
+    qint64 frames_to_ms(qint64 frames) const;
+
+    std::unique_ptr<exclusive_detail::StreamState> shared_;
+    QString unprobed_path_; // a path given to set_source that did not probe
+    std::optional<int> device_index_;
+    QString state_ = QStringLiteral("stopped");
+    SampleType active_type_ = SampleType::Int16;
+    bool negotiated_ = false;
+    FormatSupportQuery format_query_;
+    QTimer _position_timer;
+    QTimer event_timer_;
+    mutable std::vector<unsigned char> visualizer_copy_;
+};
+
+} // namespace vellora

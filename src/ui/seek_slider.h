@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QSlider>
+#include <QString>
+
+#include <vector>
+
+namespace vellora {
+
+// The seek bar: a horizontal slider that draws a faint trace of the playing audio inside its groove
+// (an oscilloscope line or a spectrum, values from visualizer_values()) and seeks at once where the
+// groove is clicked. A press on the handle drags it as in any slider.
+class SeekSlider : public QSlider
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MINIMUM_HEIGHT = 34;
+    static constexpr int TRACE_ALPHA = 92;
+    static constexpr double TRACE_WIDTH = 1.15;
+
+    explicit SeekSlider(QWidget *parent = nullptr);
+
+    // "off" also drops the values.
+    void set_visualizer_mode(const QString &mode);
+    // false also drops the values.
+    void set_visualizer_active(bool active);
+    void set_visualizer_values(std::vector<double> values);
+    // Ignored when the text is not a colour.
+    void set_visualizer_color(const QString &color);
+
+    const QString &visualizer_mode() const { return _visualizer_mode; }
+    bool visualizer_active() const { return _visualizer_active; }
+    const std::vector<double> &visualizer_values() const { return _visualizer_values; }
+    QColor visualizer_color() const { return _visualizer_color; }
+    // Whether a trace is drawn: active, a mode other than "off", and values to draw.
+    bool trace_visible() const;
+
+Q_SIGNALS:
+    void seekRequested(int value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void paint_trace();
+
+    QString _visualizer_mode = QStringLiteral("waveform");
+    bool _visualizer_active = false;
+    std::vector<double> _visualizer_values;
+    QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
+};
+
+} // namespace vellora

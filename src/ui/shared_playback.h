@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+class QAudioDevice;
+class QAudioOutput;
+class QMediaPlayer;
+class QTimer;
+
+namespace vellora {
+
+// The shared-mode engine: two Qt media players, each with its own audio output. The current one
+// is heard; the preload one holds the next file for a gapless start and is never heard until the
+// two are swapped. Both outputs carry the same device and volume, so a swap changes neither. The
+// players are handed out as they are: callers connect to their signals and tell the two apart with
+// is_current / is_preload, which follow the swaps.
+//
+// Qt's GStreamer backend holds back a player whose start comes after it sat loaded, or after a
+// seek made while it was stopped, for about as long as it waited. So a player is never sought
+// before it runs here: a start inside a file runs silenced from the file's beginning and seeks at
+// its first position report once the file can be sought, and the preload player is primed
+// (started silenced and paused at once) when it is given its file.
+class SharedPlayback : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SharedPlayback(QObject *parent = nullptr);
+
+    QMediaPlayer *player() const { return current_.player; }
+    QAudioOutput *audio_output() const { return current_.output; }
+    QMediaPlayer *preload_player() const { return preload_.player; }
+    QAudioOutput *preload_audio_output() const { return preload_.output; }
+    QMediaPlayer *players(int index) const { return index == 0 ? first_.player : second_.player; }
+
+    bool is_current(const QMediaPlayer *player) const { return player == current_.player; }
+    bool is_preload(const QMediaPlayer *player) const { return player == preload_.player; }
+
+    // Linear volume 0..1 on both outputs (a silenced output takes it when it is heard again).
+    void set_volume(float volume);
+    void set_device(const QAudioDevice &device);
+
+    // Plays `source` on the current player from `position` (milliseconds into the file).
+    void play_from(const QUrl &source, qint64 position);
+    // Seeks the current player (a start still on its way is given up).
+    void seek(qint64 position);
+    // True while a start inside a file runs silenced towards its position.
+    bool starting() const { return start_position_ >= 0 || settling_at_ >= 0; }
+    // Stops the current player and lets go of its file.
+    void release_current();
+
+    // Gives the preload player the next file and primes it.
+    void preload(const QUrl &source);
+    // Stops the preload player and lets go of its file.
+    void clear_preload();
+    // The preload player becomes the current one and starts from the beginning of its file; the
+    // old current one becomes the preload player, released.
+    void activate_preload();
+
+    static QUrl file_url(const QString &path);
+
+Q_SIGNALS:
+    // The file the heard player plays changed (a new source, a release, a swap); an empty URL when
+    // it holds none. A reader of the playing file's samples opens and closes with it.
+    void currentSourceChanged(const QUrl &source);
+
+private:
+    struct Trio
+    {
+        QMediaPlayer *player = nullptr;
+        QAudioOutput *output = nullptr;
+    };
+    Trio make_trio();
+    void position_reported(QMediaPlayer *player);
+    // Gives up a start inside a file, silenced or on its way, and lets the output be heard.
+    void end_start();
+    static void release(QMediaPlayer *player);
+
+    Trio first_, second_;
+    Trio current_, preload_;
+    float volume_ = 0.8f;
+    qint64 start_position_ = -1;     // where a silenced start of the current player goes
+    qint64 settling_at_ = -1;        // a silenced start sought there; heard from its first report there
+    QTimer *settle_limit_ = nullptr; // hears a silenced start at the latest when it runs out
+    bool priming_ = false;           // the preload player runs silenced until its first report
+};
+
+} // namespace vellora

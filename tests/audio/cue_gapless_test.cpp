@@ -1,0 +1,176 @@
+// Virtual tracks of a disc image play their own segment only; gapless hand-overs in shared mode
+// come from the preload player, whose reports never reach the transport bar.
+#include "playback_fixture.h"
+
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QComboBox>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora::test {
+namespace {
+
+class CuePlaybackTest : public PlaybackFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        files.copy(u"playback/disc.flac"_s);
+        window->add_paths({files.copy(u"playback/disc.cue"_s)});
+        ASSERT_EQ(window->model().rowCount(), 3);
+    }
+};
+
+TEST_F(CuePlaybackTest, ASegmentPlaysFromItsStartToItsEndThenTheNextStarts)
+{
+    const TrackPtr middle = window->model().tracks()[1];
+    ASSERT_EQ(middle->cue_start_ms, 1600);
+    ASSERT_EQ(middle->cue_end_ms, 3200);
+    QSignalSpy started(&playback(), &PlaybackController::trackStarted);
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+
+    playback().play_row(1);
+    ASSERT_TRUE(wait_playing_past(1600 + 300)) << player_state();
+    EXPECT_EQ(widgets().seek_slider->maximum(), 1600);
+    EXPECT_LT(widgets().seek_slider->value(), 1600);
+    EXPECT_EQ(widgets().elapsed_label->text(), u"0:00");
+    EXPECT_EQ(widgets().track_title_label->text(), u"Middle");
+
+    ASSERT_TRUE(wait_for([&] { return started.count() == 2; }, 4000));
+    ASSERT_TRUE(wait_playing_past(3200 + 600)) << player_state();
+    EXPECT_EQ(rows_of(started), (QList<int>{1, 2}));
+    EXPECT_EQ(widgets().track_title_label->text(), u"High");
+    EXPECT_LT(widgets().seek_slider->value(), 1000);
+    ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 4000));
+    run_for(400);
+
+    // The middle tone first, then the high one; the low segment before them is never heard.
+    const std::vector<float> heard = recorder.stop();
+    const std::size_t start = first_sound(heard);
+    ASSERT_LT(start + 2 * RATE, heard.size()) << profile(heard);
+    EXPECT_GT(level(heard, 880, start + RATE / 20, start + RATE / 2), 0.05) << profile(heard);
+    EXPECT_LT(peak_level(heard, 1320, start, start + RATE), 0.005) << profile(heard);
+    EXPECT_GT(peak_level(heard, 1320, start + RATE * 3 / 2), 0.05) << profile(heard);
+    EXPECT_LT(peak_level(heard, 440), 0.005) << profile(heard);
+}
+
+TEST_F(CuePlaybackTest, ReportsBeforeTheDeferredCheckAdvanceOnlyOnce)
+{
+    QSignalSpy started(&playback(), &PlaybackController::trackStarted);
+    playback().play_row(0);
+    ASSERT_TRUE(wait_playing_past(200)) << player_state();
+    // More position reports past the segment's end arrive before the deferred check runs.
+    QMediaPlayer *first_player = player();
+    bool repeated = false;
+    QObject::connect(first_player, &QMediaPlayer::positionChanged, first_player, [&](qint64 position) {
+        if (position < 1600 || repeated)
+            return;
+        repeated = true;
+        Q_EMIT first_player->positionChanged(position + 1);
+        Q_EMIT first_player->positionChanged(position + 2);
+    });
+    playback()._seek_to(1300);
+    ASSERT_TRUE(wait_for([&] { return started.count() == 2; }, 4000));
+    EXPECT_TRUE(repeated);
+    run_for(800);
+    EXPECT_EQ(rows_of(started), (QList<int>{0, 1}));
+    EXPECT_EQ(playback().current_row(), 1);
+    EXPECT_EQ(player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+class GaplessTest : public PlaybackFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        add({u"gapless_1.flac"_s, u"gapless_2.flac"_s});
+        widgets().gapless_check->setChecked(true);
+    }
+};
+
+TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
+{
+    EXPECT_EQ(status(), u"Gapless playback enabled.");
+    EXPECT_EQ(settings.value(u"playback/gapless"_s).toString(), u"true");
+    const std::vector<TrackPtr> tracks = window->model().tracks();
+    QSignalSpy started(&playback(), &PlaybackController::trackStarted);
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    playback().play_row(0);
+    ASSERT_TRUE(wait_playing_past(100)) << player_state();
+    widgets().volume_slider->setValue(60);
+    QMediaPlayer *first = player();
+    QMediaPlayer *second = playback().shared().preload_player();
+    EXPECT_EQ(playback().preloaded_track(), tracks[1]);
+    EXPECT_EQ(second->source(), QUrl::fromLocalFile(tracks[1]->path));
+    // The preload player has been started silently once and waits, paused, for its turn.
+    ASSERT_TRUE(wait_for([&] { return second->playbackState() == QMediaPlayer::PausedState; }, 3000));
+
+    // Whatever the preload player reports, the transport bar does not follow it.
+    const int maximum = widgets().seek_slider->maximum();
+    playback().shared().player()->pause();
+    ASSERT_TRUE(wait_for([&] { return widgets().play_button->text() == u"▶"; }));
+    const QString elapsed = widgets().elapsed_label->text(), remaining = widgets().remaining_label->text();
+    Q_EMIT second->durationChanged(99000);
+    Q_EMIT second->positionChanged(45000);
+    Q_EMIT second->playbackStateChanged(QMediaPlayer::PlayingState);
+    Q_EMIT second->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+    EXPECT_EQ(widgets().seek_slider->maximum(), maximum);
+    EXPECT_EQ(widgets().elapsed_label->text(), elapsed);
+    EXPECT_EQ(widgets().remaining_label->text(), remaining);
+    EXPECT_EQ(widgets().play_button->text(), u"▶");
+    EXPECT_EQ(started.count(), 1);
+    playback().toggle_playback();
+
+    // At the end the preload player takes over: the other player plays the next file.
+    ASSERT_TRUE(wait_for([&] { return started.count() == 2; }, 4000));
+    EXPECT_EQ(player(), second);
+    EXPECT_EQ(playback().shared().preload_player(), first);
+    EXPECT_TRUE(first->source().isEmpty());
+    EXPECT_EQ(player()->source(), QUrl::fromLocalFile(tracks[1]->path));
+    EXPECT_EQ(widgets().seek_slider->maximum(), 1200);
+    ASSERT_TRUE(wait_playing_past(100)) << player_state();
+    EXPECT_EQ(widgets().play_button->text(), u"\u275a\u275a");
+    EXPECT_EQ(playback().current_row(), 1);
+    EXPECT_EQ(playback().preloaded_track(), nullptr); // nothing follows the last track
+    EXPECT_FLOAT_EQ(playback().shared().audio_output()->volume(), 0.6f);
+    ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 4000));
+    run_for(300);
+
+    // Both files were heard in full: 2 × 1200 ms of one tone, whatever silence lies between.
+    const std::vector<float> heard = recorder.stop();
+    const std::size_t first_heard = first_sound(heard);
+    std::size_t last_heard = heard.size();
+    while (last_heard > first_heard && std::abs(heard[last_heard - 1]) <= 0.01f)
+        --last_heard;
+    EXPECT_GE(last_heard - first_heard, std::size_t(RATE) * 23 / 10) << profile(heard);
+    EXPECT_GT(level(heard, 1000, last_heard - RATE / 2, last_heard), 0.04);
+}
+
+TEST_F(GaplessTest, APreloadErrorClearsThePreloadSilentlyAndTurningGaplessOffReleasesIt)
+{
+    playback().play_row(0);
+    ASSERT_TRUE(wait_playing_past(100)) << player_state();
+    QMediaPlayer *preload = playback().shared().preload_player();
+    ASSERT_NE(playback().preloaded_track(), nullptr);
+    window->statusBar()->clearMessage();
+    Q_EMIT preload->errorOccurred(QMediaPlayer::ResourceError, u"cannot read"_s);
+    EXPECT_EQ(playback().preloaded_track(), nullptr);
+    EXPECT_TRUE(preload->source().isEmpty());
+    EXPECT_EQ(status(), QString());
+
+    // Repeat one preloads the same file again; switching gapless off lets go of it at once.
+    widgets().repeat_combo->setCurrentIndex(widgets().repeat_combo->findData(u"one"_s));
+    EXPECT_EQ(playback().preloaded_track(), window->model().tracks()[0]);
+    widgets().gapless_check->setChecked(false);
+    EXPECT_EQ(playback().preloaded_track(), nullptr);
+    EXPECT_TRUE(preload->source().isEmpty());
+    EXPECT_EQ(settings.value(u"playback/gapless"_s).toString(), u"false");
+}
+
+} // namespace
+} // namespace vellora::test

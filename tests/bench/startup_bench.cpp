@@ -1,0 +1,93 @@
+// Start-up with a large active playlist, timed as a whole command: the program's own start (style,
+// window, store) with the window shown at once, the playlist read behind the progress dialog, and
+// the process leaving as soon as the filled table has been painted. Also prints, with --report, how
+// long that took inside the process and the longest time the event loop went without turning
+// while the playlist loaded.
+//   vellora_bench_startup --prepare DATA_DIR MUSIC_DIR   store every audio file below MUSIC_DIR
+//                                                        as the play queue in DATA_DIR
+//   vellora_bench_startup [--report] DATA_DIR            start over DATA_DIR and leave when filled
+#include "core/playlist_model.h"
+#include "core/playlist_store.h"
+#include "core/settings_keys.h"
+#include "tags/tag_reader.h"
+#include "ui/main_window.h"
+#include "ui/spreadsheet_table_view.h"
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace vellora;
+
+namespace {
+
+void use_data_folder(const QString &folder)
+{
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = folder + u'/' + QLatin1StringView(name);
+        QDir().mkpath(path);
+        qputenv(name, path.toUtf8());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool prepare = argc == 4 && std::strcmp(argv[1], "--prepare") == 0;
+    const bool report = argc == 3 && std::strcmp(argv[1], "--report") == 0;
+    if (!prepare && !report && argc != 2)
+        return 2;
+    use_data_folder(QString::fromLocal8Bit(prepare ? argv[2] : argv[argc - 1]));
+    set_application_identity();
+
+    if (prepare) {
+        QCoreApplication app(argc, argv);
+        PlaylistStore store;
+        Json entries = Json::array();
+        for (const QString &path : discover_audio_files({QString::fromLocal8Bit(argv[3])}))
+            entries.push_back(path.toStdString());
+        std::printf("%zu\n", entries.size());
+        store.playlists.set(PLAYBACK_QUEUE, std::move(entries));
+        store.save();
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    install_application_style_sheet(app, QStringLiteral("dark"));
+    MainWindow window(nullptr, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
+    window.show();
+
+    // A timer that should turn every 10 ms: the longest wait between two turns is how long the
+    // event loop stood still.
+    qint64 last_turn = clock.elapsed();
+    qint64 longest_stall = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest_stall = std::max(longest_stall, now - last_turn);
+        last_turn = now;
+    });
+    heartbeat.start(10);
+    QObject::connect(&window.model(), &PlaylistModel::tracksChanged, [&] {
+        if (window.model().rowCount() == 0)
+            return;
+        window.table().viewport()->repaint();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    });
+    app.exec();
+    if (report)
+        std::fprintf(stderr, "filled table after %lld ms, %d rows, event loop still for at most %lld ms\n",
+                     static_cast<long long>(clock.elapsed()), window.model().rowCount(),
+                     static_cast<long long>(longest_stall));
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The seek bar on its own: a click on the groove seeks at once, a press on the handle drags, and
+// the trace lies inside the groove's box in both modes (screenshots saved for a look).
+#include "audio/visualizer.h"
+#include "ui/seek_slider.h"
+#include "ui/style.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class Slider : public SeekSlider
+{
+public:
+    using SeekSlider::SeekSlider;
+    QRect sub_control(QStyle::SubControl control)
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, control, this);
+    }
+};
+
+class SeekSliderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame.setStyleSheet(build_stylesheet(u"dark"_s));
+        frame.resize(420, 50);
+        slider.setGeometry(10, 8, 400, 34);
+        slider.setRange(0, 1000);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+
+    QWidget frame;
+    Slider slider{&frame};
+};
+
+TEST_F(SeekSliderTest, AClickOnTheGrooveSeeksAtOnce)
+{
+    QSignalSpy seeks(&slider, &SeekSlider::seekRequested);
+    const QRect groove = slider.sub_control(QStyle::SC_SliderGroove);
+    const int y = groove.center().y();
+
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(groove.right(), y));
+    EXPECT_EQ(slider.value(), 1000);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(groove.left(), y));
+    EXPECT_EQ(slider.value(), 0);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(groove.center().x(), y));
+    EXPECT_NEAR(slider.value(), 500, 5);
+    ASSERT_EQ(seeks.size(), 3);
+    EXPECT_EQ(seeks[0][0].toInt(), 1000);
+    EXPECT_EQ(seeks[1][0].toInt(), 0);
+    EXPECT_EQ(seeks[2][0].toInt(), slider.value());
+    EXPECT_FALSE(slider.isSliderDown());
+
+    // Another button is an ordinary slider's business: no seek.
+    QTest::mouseClick(&slider, Qt::RightButton, {}, QPoint(groove.right(), y));
+    EXPECT_EQ(seeks.size(), 3);
+
+    // An inverted slider maps the same click to the other end.
+    slider.setInvertedAppearance(true);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(groove.right() - 1, y));
+    EXPECT_EQ(slider.value(), 0);
+}
+
+TEST_F(SeekSliderTest, APressOnTheHandleStartsADrag)
+{
+    QSignalSpy seeks(&slider, &SeekSlider::seekRequested);
+    slider.setValue(500);
+    const QPoint handle = slider.sub_control(QStyle::SC_SliderHandle).center();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, handle);
+    EXPECT_TRUE(slider.isSliderDown());
+    EXPECT_EQ(slider.value(), 500);
+    QTest::mouseMove(&slider, handle + QPoint(100, 0));
+    EXPECT_GT(slider.value(), 700);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, handle + QPoint(100, 0));
+    EXPECT_FALSE(slider.isSliderDown());
+    EXPECT_TRUE(seeks.isEmpty());
+}
+
+// Pixels where two grabs of the slider differ.
+QRect changed_area(const QImage &with, const QImage &without, int *count)
+{
+    QRect area;
+    *count = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                area |= QRect(x, y, 1, 1);
+                ++*count;
+            }
+    return area;
+}
+
+TEST_F(SeekSliderTest, TheTraceIsDrawnInsideTheGrooveInBothModes)
+{
+    slider.setValue(300);
+    slider.set_visualizer_color(u"#ffd36e"_s);
+    slider.set_visualizer_color(u"not a colour"_s);
+    EXPECT_EQ(slider.visualizer_color(), QColor(u"#ffd36e"_s));
+    const QImage plain = slider.grab().toImage();
+
+    std::vector<float> block(4096);
+    for (std::size_t k = 0; k < block.size(); ++k)
+        block[k] = static_cast<float>(0.6 * std::sin(2.0 * std::numbers::pi * 3.0 * k / 4096.0) +
+                                      0.2 * std::sin(2.0 * std::numbers::pi * 40.0 * k / 4096.0));
+    const int points = visualizer_point_count(slider.width());
+    // The box the trace must stay in: 3 px in from the sides, 4 px from top and bottom, and the
+    // pen's half width with its antialiasing around it.
+    const QRect box = slider.rect().adjusted(3, 4, -3, -4).adjusted(-2, -2, 2, 2);
+    for (const QString &mode : {u"waveform"_s, u"spectrum"_s}) {
+        SCOPED_TRACE(mode.toStdString());
+        slider.set_visualizer_mode(mode);
+        slider.set_visualizer_active(true);
+        slider.set_visualizer_values(visualizer_values(block, mode, 44100, points));
+        ASSERT_TRUE(slider.trace_visible());
+        const QImage traced = slider.grab().toImage();
+        frame.grab().save(QDir::temp().filePath(u"vellora-seek-slider-"_s + mode + u".png"_s));
+        int count = 0;
+        const QRect area = changed_area(traced, plain, &count);
+        EXPECT_GT(count, slider.width() / 2) << "no trace";
+        EXPECT_TRUE(box.contains(area))
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+        // The line runs from the left edge of the box to its right edge.
+        EXPECT_LE(area.left(), 4);
+        EXPECT_GE(area.right(), slider.width() - 5);
+
+        // Switched off, the trace is gone with its values.
+        slider.set_visualizer_active(false);
+        EXPECT_TRUE(slider.visualizer_values().empty());
+        changed_area(slider.grab().toImage(), plain, &count);
+        EXPECT_EQ(count, 0);
+    }
+
+    // A flat line of silence: along the bottom in the spectrum; in the waveform through the centre,
+    // where the groove lies over it.
+    const QRectF inner = QRectF(slider.rect()).adjusted(3, 4, -3, -4);
+    const QRect groove = slider.sub_control(QStyle::SC_SliderGroove);
+    for (const QString &mode : {u"spectrum"_s, u"waveform"_s}) {
+        SCOPED_TRACE(mode.toStdString());
+        slider.set_visualizer_mode(mode);
+        slider.set_visualizer_active(true);
+        slider.set_visualizer_values(std::vector<double>(96, 0.0));
+        int count = 0;
+        const QRect area = changed_area(slider.grab().toImage(), plain, &count);
+        if (mode == u"spectrum") {
+            EXPECT_GT(count, slider.width() / 2);
+            EXPECT_LE(std::abs(area.center().y() - inner.bottom()), 2.0);
+            EXPECT_LE(area.height(), 4);
+        } else {
+            EXPECT_TRUE(area.isEmpty() ||
+                        (area.top() >= groove.top() - 2 && area.bottom() <= groove.bottom() + 2))
+                << area.y() << " " << area.height();
+        }
+    }
+    // The "off" mode drops the values.
+    slider.set_visualizer_mode(u"off"_s);
+    EXPECT_TRUE(slider.visualizer_values().empty());
+    EXPECT_FALSE(slider.trace_visible());
+}
+
+} // namespace
+} // namespace vellora::test

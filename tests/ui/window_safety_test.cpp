@@ -1,0 +1,94 @@
+// What the window does so that nothing is lost: unsaved edits are not thrown away by closing, and a
+// damaged playlist file is reported once at start with where it was kept.
+#include "core/playlist_model.h"
+#include "support/fixtures.h"
+#include "tags/tag_reader.h"
+#include "ui/main_window.h"
+#include "ui/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CloseWithEditsTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        path = files.copy(u"media/plain.mp3"_s, u"song.mp3"_s);
+        window->add_paths({path});
+        window->set_edit_mode(true);
+        PlaylistModel &model = window->model();
+        ASSERT_TRUE(
+            model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Edited"_s, Qt::EditRole));
+        before = read_bytes(path);
+    }
+    QString question() const
+    {
+        return u"Unsaved Changes: The tag edits of 1 track have not been saved. Save them before closing?"_s;
+    }
+    QString path;
+    QByteArray before;
+};
+
+TEST_F(CloseWithEditsTest, CancelKeepsTheWindowAndTheEditsThenSaveWritesThem)
+{
+    dialogs->choices.enqueue(-1); // Cancel
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs->notices, QStringList{question()});
+    EXPECT_EQ(dialogs->choice_labels, QList<QStringList>{(QStringList{u"Save"_s, u"Discard"_s})});
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_EQ(window->model().tracks()[0]->title, u"Edited");
+    EXPECT_EQ(read_bytes(path), before);
+
+    dialogs->notices.clear();
+    dialogs->choices.enqueue(0); // Save
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs->notices.value(0), question());
+    EXPECT_EQ(from_path(path).title, u"Edited");
+}
+
+TEST_F(CloseWithEditsTest, DiscardClosesWithTheFileAndTheStoredPlaylistUntouched)
+{
+    dialogs->choices.enqueue(1); // Discard
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(window->model().tracks()[0]->title, u"song"); // back to the file's own value
+}
+
+TEST_F(WindowFixture, ADamagedPlaylistFileIsReportedOnceAtStart)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    const QByteArray damaged = R"({"version": 2, "playlists": {"Kept": ["/a.mp3"], "Cut": ["/b.mp3", "/c)";
+    write_bytes(QDir(folder).filePath(u"playlists.json"_s), damaged);
+
+    MainWindow restarted(&settings);
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *answers = scripted.get();
+    restarted.set_dialogs(std::move(scripted));
+    QApplication::processEvents();
+
+    ASSERT_EQ(answers->notices.size(), 1);
+    const QString notice = answers->notices[0];
+    EXPECT_TRUE(notice.startsWith(u"Playlists Damaged: The playlist file could not be read completely:"_s))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(u"2 playlists could be read from it."_s)) << notice.toStdString();
+    const QStringList kept = QDir(folder).entryList({u"playlists.damaged-*.json"_s});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(notice.contains(QDir(folder).filePath(kept[0])));
+    EXPECT_EQ(read_bytes(QDir(folder).filePath(kept[0])), damaged);
+    EXPECT_TRUE(restarted.store().playlists.contains(u"Kept"_s));
+
+    QApplication::processEvents();
+    EXPECT_EQ(answers->notices.size(), 1);
+}
+
+} // namespace
