@@ -5,13 +5,17 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/application_icon.h"
+#include "ui/artwork_actions.h"
 #include "ui/background_image_options.h"
 #include "ui/column_reorder_header.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics_windows.h"
 #include "ui/playback_controller.h"
+#include "ui/playlist_files.h"
 #include "tags/tag_writer.h"
 #include "ui/spreadsheet_table_view.h"
+#include "ui/tag_workflow.h"
+#include "ui/update_flow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,12 +53,12 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     // 3. The store (it loads the playlists now) and the members.
     store_ = std::make_unique<PlaylistStore>();
     active_playlist_ = PLAYBACK_QUEUE;
-    title_suffixes_ = DEFAULT_TITLE_SUFFIXES;
-    genre_suggestions_ = DEFAULT_GENRE_SUGGESTIONS;
-    tag_columns_ = default_tag_columns();
-    bulk_tag_keys_ = DEFAULT_BULK_TAG_KEYS;
-    model_ = new PlaylistModel(tag_columns_, this);
+    tag_workflow_ = new TagWorkflow(*this);
+    model_ = new PlaylistModel(tag_workflow_->tag_columns(), this);
     lyrics_ = new LyricsWindows(*this);
+    artwork_ = new ArtworkActions(*this);
+    playlist_files_ = new PlaylistFiles(*this);
+    update_flow_ = new UpdateFlow(*this);
     playlist_save_timer_ = new QTimer(this);
     playlist_save_timer_->setSingleShot(true);
     playlist_save_timer_->setInterval(250);
@@ -107,13 +111,7 @@ void MainWindow::_restore_state()
     const QString pattern = stored.filename_pattern();
     for (QAction *action : filename_group_->actions())
         action->setChecked(action->data().toString() == pattern);
-    title_suffixes_ = stored.title_suffixes();
-    title_suffix_insert_space_ = stored.title_suffix_insert_space();
-    genre_suggestions_ = stored.genre_suggestions();
-    _apply_genre_suggestions();
-    tag_columns_ = stored.tag_columns();
-    bulk_tag_keys_ = stored.bulk_tag_keys(tag_columns_);
-    model_->set_tag_columns(tag_columns_);
+    tag_workflow_->restore(stored);
     _apply_table_column_widths();
 
     volume_slider_->setValue(stored.volume());

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace vellora {
 
+class ArtworkActions;
 class ArtworkDropLabel;
 class BackgroundCanvas;
 class BackgroundImageOptions;
@@ -39,10 +40,13 @@ class Dialogs;
 class LyricsWindows;
 class PlaybackController;
 class MarqueeLabel;
+class PlaylistFiles;
 class PlaylistListWidget;
 class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
+class TagWorkflow;
+class UpdateFlow;
 class VerticalScrollArea;
 
 inline const QString PRODUCT_NAME = QStringLiteral("Vellora");
@@ -83,11 +87,6 @@ public:
     const QString &theme() const { return theme_; }
     const QString &visualizer_mode() const { return visualizer_mode_; }
     QString filename_pattern() const { return _filename_pattern(); }
-    const QStringList &title_suffixes() const { return title_suffixes_; }
-    bool title_suffix_insert_space() const { return title_suffix_insert_space_; }
-    const QStringList &genre_suggestions() const { return genre_suggestions_; }
-    const std::vector<TagColumn> &tag_columns() const { return tag_columns_; }
-    const QStringList &bulk_tag_keys() const { return bulk_tag_keys_; }
     const QString &active_playlist() const { return active_playlist_; }
     bool edit_mode() const { return edit_mode_; }
     PlaybackController &playback() const { return *playback_; }
@@ -95,6 +94,11 @@ public:
     void show_status(const QString &text, int timeout_ms = 0);
     BackgroundCanvas &canvas() const { return *canvas_; }
     LyricsWindows &lyrics_windows() const { return *lyrics_; }
+    // The commands that grew beside the window, each in a class of its own.
+    TagWorkflow &tag_workflow() const { return *tag_workflow_; }
+    ArtworkActions &artwork() const { return *artwork_; }
+    PlaylistFiles &playlist_files() const { return *playlist_files_; }
+    UpdateFlow &update_flow() const { return *update_flow_; }
 
     // Shell (main_window.cpp)
     void _sync_settings();
@@ -122,20 +126,12 @@ public:
     void rename_playlist();
     void remove_playlist();
     void copy_tracks_to_playlist(const QString &playlist_name, const QList<int> &rows);
-    void import_m3u();
-    void export_m3u();
-    QString import_m3u_file(const QString &path);
-    bool export_m3u_file(const QString &chosen, const QString &selected_filter);
+    void _save_store_and_open(const QString &name);
 
     // About dialog and background image (main_window_about.cpp)
     void show_about_dialog();
     // The background-image options over this window's canvas, settings, dialogs and data folder.
     BackgroundImageOptions background_image_options();
-
-    // Updates (main_window_settings.cpp)
-    void apply_update_package();
-    // Verifies, asks, starts the installer and closes; false when any step stopped it.
-    bool apply_update_package_file(const QString &path);
 
     // Edit Mode and saving tags (main_window_edit.cpp)
     void set_edit_mode(bool enabled, bool announce = true);
@@ -153,33 +149,12 @@ public:
     QList<int> _selected_or_current_rows() const;
     QString _filename_pattern() const;
     void _filename_pattern_selected(QAction *action);
-
-    // Artwork (main_window_artwork.cpp)
-    void set_selected_artwork();
-    void _artwork_dropped(const QString &path);
-    // Embeds the image into the rows' files at once; returns the number of files written.
-    int _apply_artwork_to_rows(const QString &image_path, const QList<int> &rows);
-    void remove_selected_artwork();
-    QList<int> _artwork_target_rows() const { return _selected_or_current_rows(); }
-
-    // Bulk edit, numbering, title suffixes, the two lists and the tag columns (main_window_tags.cpp)
-    void open_bulk_edit_dialog();
-    int select_all_tracks();
-    int _apply_bulk_edit_values(const QList<int> &rows, const std::vector<std::pair<QString, QVariant>> &values,
-                                bool artwork_requested, const QString &artwork_path);
-    void auto_number_tracks();
-    void append_title_suffix();
-    void configure_title_suffixes();
-    void configure_genre_suggestions();
-    void _apply_genre_suggestions();
-    void configure_tag_columns();
+    void _show_edit_mode_required();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    friend class LyricsWindows;
-
     // Construction (main_window_ui.cpp)
     void _build_actions();
     void _build_ui();
@@ -197,13 +172,11 @@ private:
     void _update_fullscreen_controls();
     void _update_window_title();
     void _sync_edit_mode_controls(bool enabled);
-    void _show_edit_mode_required();
     void _table_double_clicked(const QModelIndex &index);
     void _take_missing_checkpoints();
     void _refresh_undo_action_text();
     void _connect_tag_workflow();
     void _show_header_menu(const QPoint &position);
-    void _show_current_track_if_among(const QList<int> &rows);
     void _reset_sort_indicator();
 
     // Playlist helpers (main_window_playlists.cpp)
@@ -214,7 +187,6 @@ private:
     bool _show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label);
     void _model_changed();
     void _save_store();
-    void _save_store_and_open(const QString &name);
     void _schedule_playlist_save();
     void _refresh_playlist_buttons();
     void _playlist_selected();
@@ -228,11 +200,6 @@ private:
     QString language_;
     QString theme_ = QStringLiteral("dark");
     QString visualizer_mode_ = QStringLiteral("waveform");
-    QStringList title_suffixes_;
-    bool title_suffix_insert_space_ = false;
-    QStringList genre_suggestions_;
-    std::vector<TagColumn> tag_columns_;
-    QStringList bulk_tag_keys_;
     QString active_playlist_;
     bool edit_mode_ = false;
     bool playlist_loading_ = false;
@@ -241,6 +208,10 @@ private:
     QTimer *playlist_save_timer_ = nullptr; // the active playlist's save, 250 ms after a change
     std::unique_ptr<PlaybackController> playback_;
     LyricsWindows *lyrics_ = nullptr;
+    TagWorkflow *tag_workflow_ = nullptr;
+    ArtworkActions *artwork_ = nullptr;
+    PlaylistFiles *playlist_files_ = nullptr;
+    UpdateFlow *update_flow_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint

@@ -1,15 +1,13 @@
 // Playlists in the window: the list, loading and saving the active playlist, adding music,
-// removing and clearing rows, creating, renaming, deleting and copying, M3U import and export.
+// removing and clearing rows, creating, renaming, deleting and copying.
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/i18n.h"
-#include "core/m3u.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "tags/cue_sheet.h"
 #include "tags/playlist_entries.h"
 #include "ui/dialogs.h"
-#include "ui/m3u_import_report.h"
 #include "ui/main_window.h"
 #include "ui/playback_controller.h"
 #include "ui/playlist_list_widget.h"
@@ -21,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
@@ -433,83 +430,6 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
         message += current_language() == u"ja" ? u" 既にある %1 曲は追加しませんでした。"_s.arg(skipped)
                                                : u" Skipped %1 already in it."_s.arg(tracks(skipped));
     show_status(message, 7000);
-}
-
-void MainWindow::import_m3u()
-{
-    RecentFolders folders(*settings_);
-    const QString path =
-        dialogs().ask_open_file(this, vellora::tr("Import Playlist", "プレイリストを読み込む"),
-                                vellora::tr("M3U playlists (*.m3u *.m3u8)", "M3Uプレイリスト (*.m3u *.m3u8)"),
-                                folders.folder(FileKind::Playlist));
-    if (path.isEmpty())
-        return;
-    folders.remember(FileKind::Playlist, path);
-    import_m3u_file(path);
-}
-
-QString MainWindow::import_m3u_file(const QString &path)
-{
-    M3uImport import;
-    try {
-        import = read_m3u(path);
-    } catch (const std::exception &error) {
-        dialogs().warn(this, vellora::tr("Import Playlist", "プレイリストを読み込む"), error_message(error));
-        return {};
-    }
-    const QString name = unique_playlist_name(file_stem(QFileInfo(path).fileName()), store_->names());
-    _save_active_playlist();
-    Json entries = Json::array();
-    for (const QString &file : std::as_const(import.paths))
-        entries.push_back(file.toStdString());
-    store_->playlists.set(name, entries);
-    _save_store_and_open(name);
-    // Say what was kept and what was left out, and why: a line that names nothing usable is not
-    // silently lost.
-    const QString summary = m3u_import_summary(_playlist_display_name(name), import);
-    show_status(summary, 10000);
-    if (!import.skipped.empty())
-        dialogs().inform(this, vellora::tr("Import Playlist", "プレイリストを読み込む"),
-                         summary + u"\n\n"_s + first_report_lines(m3u_skipped_lines(import)));
-    return name;
-}
-
-void MainWindow::export_m3u()
-{
-    RecentFolders folders(*settings_);
-    const auto [chosen, filter] =
-        dialogs().ask_save_file(this, vellora::tr("Export Playlist", "プレイリストを保存"),
-                                folders.proposal(FileKind::Playlist, active_playlist_ + u".m3u8"_s),
-                                vellora::tr("M3U8 playlists (*.m3u8);;M3U playlists (*.m3u)",
-                                            "M3U8プレイリスト (*.m3u8);;M3Uプレイリスト (*.m3u)"));
-    if (chosen.isEmpty())
-        return;
-    folders.remember(FileKind::Playlist, chosen);
-    export_m3u_file(chosen, filter);
-}
-
-bool MainWindow::export_m3u_file(const QString &chosen, const QString &selected_filter)
-{
-    const QString path = m3u_export_file_name(chosen, selected_filter);
-    std::vector<const Track *> tracks;
-    for (const TrackPtr &track : model_->tracks())
-        tracks.push_back(track.get());
-    QStringList unlisted;
-    const QByteArray bytes = encode_m3u(m3u_content(tracks, &unlisted), path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        dialogs().critical(this, vellora::tr("Save Error", "保存エラー"), file.errorString());
-        return false;
-    }
-    show_status(vellora::tr("Saved: %1", "保存しました: %1").arg(QDir::toNativeSeparators(path)), 5000);
-    if (!unlisted.isEmpty()) {
-        QStringList lines;
-        for (const QString &unlisted_path : std::as_const(unlisted))
-            lines << m3u_unlisted_line(unlisted_path);
-        dialogs().warn(this, vellora::tr("Some Tracks Were Not Exported", "一部の曲を書き出せませんでした"),
-                       first_report_lines(lines));
-    }
-    return true;
 }
 
 } // namespace vellora

@@ -2,22 +2,18 @@
 #include "core/i18n.h"
 #include "core/settings_keys.h"
 #include "ui/background_canvas.h"
-#include "ui/dialogs.h"
 #include "ui/lyrics_windows.h"
 #include "ui/main_window.h"
 #include "ui/playback_controller.h"
 #include "ui/seek_slider.h"
-#include "ui/recent_folders.h"
 #include "ui/spreadsheet_table_view.h"
 #include "ui/style.h"
-#include "update/updater_launch.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHeaderView>
 #include <QSettings>
-#include <QTimer>
 
 namespace vellora {
 
@@ -101,51 +97,6 @@ void MainWindow::toggle_fullscreen()
     else
         showFullScreen();
     _update_fullscreen_controls();
-}
-
-void MainWindow::apply_update_package()
-{
-    RecentFolders folders(*settings_);
-    const QString path =
-        dialogs().ask_open_file(this, vellora::tr("Select Vellora Update", "Velloraのアップデートを選択"),
-                                vellora::tr("Vellora updates (*.zip);;All files (*.*)",
-                                            "Vellora更新ZIP (*.zip);;すべてのファイル (*.*)"),
-                                folders.folder(FileKind::UpdatePackage));
-    if (path.isEmpty())
-        return;
-    folders.remember(FileKind::UpdatePackage, path);
-    apply_update_package_file(path);
-}
-
-bool MainWindow::apply_update_package_file(const QString &path)
-{
-    const QString version = QString::fromLatin1(APPLICATION_VERSION);
-    UpdatePackageInfo package;
-    try {
-        package = inspect_update_package(path, version);
-    } catch (const UpdatePackageError &error) {
-        dialogs().critical(this, vellora::tr("Invalid Update", "無効なアップデート"), error.message());
-        return false;
-    }
-    const QString size = QString::number(double(package.payload_size()) / 1048576.0, 'f', 1);
-    const QString count = QString::number(package.files.size());
-    const QString question =
-        current_language() == u"ja"
-            ? u"Velloraを %1 から %2 へ更新しますか？\n\n%3ファイル（%4 MB）を置き換え、アプリを終了します。\nバックアップはローカルのアプリデータへ保存されます。"_s
-                  .arg(package.from_version, package.to_version, count, size)
-            : u"Update Vellora from %1 to %2?\n\n%3 files (%4 MB) will be replaced. The application will close.\nA backup will be kept in your local application data."_s
-                  .arg(package.from_version, package.to_version, count, size);
-    if (!dialogs().ask_yes_no(this, vellora::tr("Apply Update", "アップデートを適用"), question))
-        return false;
-    try {
-        launch_update_installer(package, version);
-    } catch (const UpdatePackageError &error) {
-        dialogs().critical(this, vellora::tr("Update Error", "アップデートエラー"), error.message());
-        return false;
-    }
-    show_status(vellora::tr("The updater has started. Closing Vellora…", "アップデーターを起動しました。Velloraを終了します…"));
-    QTimer::singleShot(100, this, &QWidget::close);
-    return true;
 }
 
 } // namespace vellora

@@ -12,9 +12,11 @@
 #include "ui/main_window.h"
 #include "ui/marquee_label.h"
 #include "ui/playback_controller.h"
+#include "ui/playlist_files.h"
 #include "ui/playlist_list_widget.h"
 #include "ui/seek_slider.h"
 #include "ui/spreadsheet_table_view.h"
+#include "ui/update_flow.h"
 #include "ui/vertical_scroll_area.h"
 #include "ui/wrapping_push_button.h"
 #include "update/updater_launch.h"
@@ -671,11 +673,11 @@ void MainWindow::_connect_signals()
     const Actions &a = actions_;
     connect(a.add_files, &QAction::triggered, this, &MainWindow::add_files_dialog);
     connect(a.add_folder, &QAction::triggered, this, &MainWindow::add_folder_dialog);
-    connect(a.import_playlist, &QAction::triggered, this, &MainWindow::import_m3u);
-    connect(a.export_playlist, &QAction::triggered, this, &MainWindow::export_m3u);
+    connect(a.import_playlist, &QAction::triggered, playlist_files_, &PlaylistFiles::import_m3u);
+    connect(a.export_playlist, &QAction::triggered, playlist_files_, &PlaylistFiles::export_m3u);
     connect(a.exit, &QAction::triggered, this, &QWidget::close);
     connect(a.full_screen, &QAction::triggered, this, &MainWindow::toggle_fullscreen);
-    connect(a.apply_update, &QAction::triggered, this, &MainWindow::apply_update_package);
+    connect(a.apply_update, &QAction::triggered, update_flow_, &UpdateFlow::apply_update_package);
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about_dialog);
     connect(language_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { change_language(action->data().toString()); });

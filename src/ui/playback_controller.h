@@ -78,6 +78,8 @@ public:
     void forget_current_track() override;
     void tracks_changed() override;
     void flush_pending_ratings() override { _flush_pending_playback_ratings(false); }
+    // Shows the current track again when it is among the rows (their tags or pictures changed).
+    void show_current_track_if_among(const QList<int> &rows);
 
     // Transport
     void play_row(int row, bool restart_order = true);

@@ -2,6 +2,7 @@
 // the texts that follow the language.
 #include "core/file_names.h"
 #include "core/i18n.h"
+#include "core/playlist_model.h"
 #include "tags/artwork.h"
 #include "ui/artwork_drop_label.h"
 #include "ui/main_window.h"
@@ -14,6 +15,13 @@
 namespace vellora {
 
 using namespace Qt::StringLiterals;
+
+void PlaybackController::show_current_track_if_among(const QList<int> &rows)
+{
+    const int rows_in_table = window_.model().rowCount();
+    if (current_row_ >= 0 && current_row_ < rows_in_table && rows.contains(current_row_))
+        show_track(window_.model().tracks()[current_row_]);
+}
 
 void PlaybackController::show_track(const TrackPtr &track)
 {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/playlist_store.h"
 #include "tags/tag_writer.h"
+#include "ui/tag_workflow.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         PlaybackFixture::SetUp();
-        std::vector<TagColumn> columns = window->tag_columns();
+        std::vector<TagColumn> columns = window->tag_workflow().tag_columns();
         columns.push_back({RATING_WMP_KEY, u"評価 WMP"_s});
         window->model().set_tag_columns(columns);
         window->show();

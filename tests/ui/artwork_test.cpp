@@ -1,6 +1,7 @@
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
 #include "tags/artwork.h"
+#include "ui/artwork_actions.h"
 #include "ui/artwork_drop_label.h"
 #include "ui/drop_events.h"
 #include "ui/mutagen_reader.h"
@@ -223,7 +224,7 @@ TEST_F(ArtworkWindowTest, FailuresAreListedAndTheOtherFilesAreStillDone)
     QFile::remove(audio[2]); // deleted after it was added
     window->set_edit_mode(true);
     window->table().selectAll();
-    EXPECT_EQ(window->_apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2, 3}), 2);
+    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2, 3}), 2);
     ASSERT_EQ(dialogs->notices.size(), 1);
     const QStringList lines = dialogs->notices[0].split(u'\n');
     EXPECT_EQ(lines[0],
@@ -238,12 +239,12 @@ TEST_F(ArtworkWindowTest, TheMenuTakesAnyImageThroughItsFileDialog)
 {
     const QStringList audio = add({{"media/plain.mp3", "a.mp3"}, {"media/plain.m4a", "b.m4a"}});
     window->set_edit_mode(true);
-    window->set_selected_artwork();
+    window->artwork().set_selected_artwork();
     EXPECT_EQ(dialogs->notices, QStringList{u"Artwork: Select tracks in which to embed the image."_s});
 
     window->table().selectAll();
     dialogs->open_files.enqueue({files.copy(u"media/cover.gif"_s)});
-    window->set_selected_artwork();
+    window->artwork().set_selected_artwork();
     EXPECT_EQ(read_with_mutagen(audio[0])[u"pictures"_s].toArray()[0].toObject()[u"mime"_s].toString(),
               u"image/gif");
     EXPECT_EQ(read_with_mutagen(audio[1])[u"pictures"_s].toArray()[0].toObject()[u"mime"_s].toString(),
@@ -260,14 +261,14 @@ TEST_F(ArtworkWindowTest, RemovingReportsTheFilesThatHadNone)
     window->set_edit_mode(true);
     window->table().selectAll();
 
-    window->remove_selected_artwork(); // the scripted answer is No
+    window->artwork().remove_selected_artwork(); // the scripted answer is No
     EXPECT_EQ(dialogs->notices.last(), u"Remove Artwork: Remove embedded images from the selected 4 "
                                        u"tracks?\nThe music files and other tags will "
                                        "not be removed.");
     EXPECT_EQ(read_with_mutagen(audio[0])[u"pictures"_s].toArray().size(), 1);
 
     dialogs->answers.enqueue(true);
-    window->remove_selected_artwork();
+    window->artwork().remove_selected_artwork();
     EXPECT_EQ(status(), u"Removed artwork from 3 tracks and saved automatically. 1 track had no artwork.");
     for (const QString &path : audio)
         EXPECT_TRUE(read_with_mutagen(path)[u"pictures"_s].toArray().isEmpty()) << path.toStdString();
@@ -285,7 +286,7 @@ TEST_F(ArtworkWindowTest, ACueTrackGetsThePictureInItsImageFileOnce)
     window->set_edit_mode(true);
     window->table().selectAll();
     const QString image = files.copy(u"media/cover.png"_s);
-    EXPECT_EQ(window->_apply_artwork_to_rows(image, {0, 1}), 1);
+    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(image, {0, 1}), 1);
     EXPECT_EQ(status(), u"Embedded artwork in 1 track and saved automatically.");
     const QJsonArray pictures = read_with_mutagen(files.path(u"disc/Album.flac"_s))[u"pictures"_s].toArray();
     ASSERT_EQ(pictures.size(), 1);

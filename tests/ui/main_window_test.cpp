@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 #include "ui/main_window.h"
+#include "ui/tag_workflow.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,9 @@ TEST_F(MainWindowTest, RestoresStoredChoicesAndSavesGeometryOnClose)
         EXPECT_EQ(window.theme(), u"blue");
         EXPECT_EQ(qApp->property("velloraTheme").toString(), u"blue");
         EXPECT_EQ(window.filename_pattern(), u"track_title");
-        EXPECT_EQ(window.title_suffixes(), QStringList{u"(live)"_s});
-        ASSERT_EQ(window.tag_columns().size(), 2u);
-        EXPECT_EQ(window.bulk_tag_keys(), QStringList{u"artist"_s});
+        EXPECT_EQ(window.tag_workflow().title_suffixes(), QStringList{u"(live)"_s});
+        ASSERT_EQ(window.tag_workflow().tag_columns().size(), 2u);
+        EXPECT_EQ(window.tag_workflow().bulk_tag_keys(), QStringList{u"artist"_s});
         window.show();
         window.resize(1200, 700);
         window.close();

@@ -10,6 +10,7 @@
 #include "ui/mutagen_reader.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/spreadsheet_table_view.h"
+#include "ui/tag_workflow.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ protected:
         if (lyrics_shown)
             columns.push_back({u"unsycedlyrics"_s, u"非同期歌詞"_s});
         dialogs->tag_column_answers.enqueue(TagColumnSettingsResult{columns, {}});
-        window->configure_tag_columns();
+        window->tag_workflow().configure_tag_columns();
         paths = {files.copy(u"media/plain.flac"_s, u"first.flac"_s),
                  files.copy(u"media/plain.flac"_s, u"second.flac"_s)};
         window->add_paths(paths);

@@ -9,6 +9,7 @@
 #include "ui/drop_events.h"
 #include "ui/mutagen_reader.h"
 #include "ui/spreadsheet_table_view.h"
+#include "ui/tag_workflow.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST_F(TagWorkflowTest, BulkEditAppliesTheCheckedFieldsToTheSelectedRowsAsOneSte
         {{u"artist"_s, QString()}, {u"album"_s, u"  Night Drive "_s}, {u"composer"_s, u"not offered"_s}},
         false,
         {}});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
 
     ASSERT_EQ(dialogs->bulk_edit_requests.size(), 1u);
     const BulkEditRequest &request = dialogs->bulk_edit_requests[0];
@@ -102,18 +103,18 @@ TEST_F(TagWorkflowTest, BulkEditAppliesTheCheckedFieldsToTheSelectedRowsAsOneSte
     window->undo_last_edit();
     dialogs->bulk_edits.enqueue(BulkEditResult{{{u"artist"_s, u"Artist 0"_s}}, false, {}});
     select_rows({0});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"The selected tracks already contain those values.");
 }
 
 TEST_F(TagWorkflowTest, BulkEditNeedsEditModeAndTracks)
 {
     window->set_edit_mode(true);
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"There are no tracks to edit.");
     window->set_edit_mode(false);
     add(1);
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"Click Edit Mode at the top to change cells.");
     EXPECT_TRUE(dialogs->bulk_edit_requests.empty());
 }
@@ -126,7 +127,7 @@ TEST_F(TagWorkflowTest, SelectAllInBulkEditTargetsEveryTrack)
     window->table().setCurrentIndex(QModelIndex());
     dialogs->press_select_all = true;
     dialogs->bulk_edits.enqueue(BulkEditResult{{{u"genre"_s, u"Techno"_s}}, false, {}});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(dialogs->bulk_edit_requests[0].selected_count, 0);
     EXPECT_EQ(dialogs->select_all_counts, std::vector<int>{3});
     for (int row = 0; row < 3; ++row)
@@ -140,14 +141,14 @@ TEST_F(TagWorkflowTest, BulkEditArtworkIsWrittenAtOnceAndTheTextWaitsForSaving)
     window->set_edit_mode(true);
     select_rows({0, 1});
     dialogs->bulk_edits.enqueue(BulkEditResult{{}, true, image});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"Embedded artwork in 2 tracks and saved automatically.");
     EXPECT_TRUE(window->model().dirty_rows().isEmpty());
     EXPECT_EQ(read_with_mutagen(paths[1])[u"pictures"_s].toArray().size(), 1);
     EXPECT_TRUE(read_with_mutagen(paths[2])[u"pictures"_s].toArray().isEmpty());
 
     dialogs->bulk_edits.enqueue(BulkEditResult{{{u"album"_s, u"A"_s}}, true, image});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(),
               u"Bulk edit applied to 2 tracks. Artwork was saved for 2 tracks; save tags to write the text "
               "changes.");
@@ -159,16 +160,16 @@ TEST_F(TagWorkflowTest, BulkEditArtworkIsWrittenAtOnceAndTheTextWaitsForSaving)
 
 TEST_F(TagWorkflowTest, AutoNumberingNumbersTheWholeTableInOrder)
 {
-    window->auto_number_tracks();
+    window->tag_workflow().auto_number_tracks();
     EXPECT_EQ(status(), u"There are no tracks to number.");
     add(9);
     window->set_edit_mode(true);
     select_rows({2});
-    window->auto_number_tracks(); // cancelled
+    window->tag_workflow().auto_number_tracks(); // cancelled
     EXPECT_EQ(value(0, "track"), QString());
 
     dialogs->auto_numbers.enqueue(AutoNumberResult{3, 98});
-    window->auto_number_tracks();
+    window->tag_workflow().auto_number_tracks();
     for (int row = 0; row < 9; ++row) {
         EXPECT_EQ(value(row, "discnumber"), u"03");
         EXPECT_EQ(value(row, "disctotal"), u"03");
@@ -182,7 +183,7 @@ TEST_F(TagWorkflowTest, AutoNumberingNumbersTheWholeTableInOrder)
     EXPECT_EQ(value(8, "track"), QString());
     set_language(u"ja"_s);
     dialogs->auto_numbers.enqueue(AutoNumberResult{1, 1});
-    window->auto_number_tracks();
+    window->tag_workflow().auto_number_tracks();
     EXPECT_EQ(status(), u"Disc 01、Track 01～09 を設定しました。タグを保存するとファイルへ反映されます。");
 }
 
@@ -190,7 +191,7 @@ TEST_F(TagWorkflowTest, TitleSuffixReplacesAConfiguredSuffixAndRemembersTheSpace
 {
     add(3);
     window->set_edit_mode(true);
-    window->append_title_suffix();
+    window->tag_workflow().append_title_suffix();
     EXPECT_EQ(dialogs->notices,
               QStringList{u"Title Suffix: Select the tracks whose titles you want to change "
                           "first.\nUse Ctrl+A to select every track."_s});
@@ -199,7 +200,7 @@ TEST_F(TagWorkflowTest, TitleSuffixReplacesAConfiguredSuffixAndRemembersTheSpace
     set(2, "title", u"Untouched"_s);
     select_rows({0, 1});
     dialogs->title_suffixes.enqueue(TitleSuffixResult{u"(instrumental)"_s, true});
-    window->append_title_suffix();
+    window->tag_workflow().append_title_suffix();
     ASSERT_EQ(dialogs->title_suffix_requests.size(), 1u);
     EXPECT_EQ(dialogs->title_suffix_requests[0], std::make_tuple(2, DEFAULT_TITLE_SUFFIXES, false));
     EXPECT_EQ(value(0, "title"), u"Song (instrumental)");
@@ -211,23 +212,23 @@ TEST_F(TagWorkflowTest, TitleSuffixReplacesAConfiguredSuffixAndRemembersTheSpace
     EXPECT_EQ(settings.value(u"tags/title_suffix_insert_space"_s).toString(), u"true");
 
     dialogs->title_suffixes.enqueue(TitleSuffixResult{u"(instrumental)"_s, true});
-    window->append_title_suffix();
+    window->tag_workflow().append_title_suffix();
     EXPECT_EQ(status(), u"The selected tracks already use (instrumental).");
 
     MainWindow restarted(&settings);
-    EXPECT_TRUE(restarted.title_suffix_insert_space());
+    EXPECT_TRUE(restarted.tag_workflow().title_suffix_insert_space());
 }
 
 // The two lists ----------------------------------------------------------------------------------
 
 TEST_F(TagWorkflowTest, TheListsAreSavedCleanAndUsedAtOnce)
 {
-    window->configure_genre_suggestions(); // cancelled
-    EXPECT_EQ(window->genre_suggestions(), DEFAULT_GENRE_SUGGESTIONS);
+    window->tag_workflow().configure_genre_suggestions(); // cancelled
+    EXPECT_EQ(window->tag_workflow().genre_suggestions(), DEFAULT_GENRE_SUGGESTIONS);
     dialogs->lists.enqueue(QStringList{u" Rock "_s, u"rock"_s, QString(), u"Techno"_s});
-    window->configure_genre_suggestions();
+    window->tag_workflow().configure_genre_suggestions();
     const QStringList genres{u"Rock"_s, u"Techno"_s};
-    EXPECT_EQ(window->genre_suggestions(), genres);
+    EXPECT_EQ(window->tag_workflow().genre_suggestions(), genres);
     EXPECT_EQ(window->table().genre_suggestions(), genres);
     EXPECT_EQ(settings.value(u"tags/genre_suggestions"_s).toStringList(), genres);
     EXPECT_EQ(status(), u"Saved 2 genre suggestions.");
@@ -236,14 +237,14 @@ TEST_F(TagWorkflowTest, TheListsAreSavedCleanAndUsedAtOnce)
     for (int k = 1; k <= 25; ++k)
         many << u"(v%1)"_s.arg(k);
     dialogs->lists.enqueue(many);
-    window->configure_title_suffixes();
-    EXPECT_EQ(window->title_suffixes(), many.mid(0, 20));
+    window->tag_workflow().configure_title_suffixes();
+    EXPECT_EQ(window->tag_workflow().title_suffixes(), many.mid(0, 20));
     EXPECT_EQ(status(), u"Saved 20 title suffixes.");
 
     MainWindow restarted(&settings);
-    EXPECT_EQ(restarted.genre_suggestions(), genres);
+    EXPECT_EQ(restarted.tag_workflow().genre_suggestions(), genres);
     EXPECT_EQ(restarted.table().genre_suggestions(), genres);
-    EXPECT_EQ(restarted.title_suffixes(), many.mid(0, 20));
+    EXPECT_EQ(restarted.tag_workflow().title_suffixes(), many.mid(0, 20));
 }
 
 // Tag columns --------------------------------------------------------------------------------------
@@ -252,8 +253,8 @@ TEST_F(TagWorkflowTest, TagSettingsRebuildTheTableAndSurviveARestart)
 {
     add(2);
     ColumnReorderHeader *header = qobject_cast<ColumnReorderHeader *>(window->table().horizontalHeader());
-    header->moveSection(1, 3);       // the user had dragged Title to the right
-    window->configure_tag_columns(); // cancelled
+    header->moveSection(1, 3);                      // the user had dragged Title to the right
+    window->tag_workflow().configure_tag_columns(); // cancelled
     EXPECT_EQ(dialogs->tag_column_requests.size(), 1u);
     EXPECT_EQ(dialogs->tag_column_requests[0].first, default_tag_columns());
 
@@ -262,12 +263,12 @@ TEST_F(TagWorkflowTest, TagSettingsRebuildTheTableAndSurviveARestart)
                                                                  {u"rating wmp"_s, u"評価"_s},
                                                                  {u"artist"_s, u"歌手"_s}},
                                                                 {u"rating wmp"_s, u"year"_s, u"album"_s}});
-    window->configure_tag_columns();
+    window->tag_workflow().configure_tag_columns();
     const QStringList expected_keys{u"number"_s,     u"title"_s,        u"year"_s,
                                     u"rating wmp"_s, u"artist"_s,       u"filename"_s,
                                     u"codec"_s,      u"quality_text"_s, u"duration_text"_s};
     EXPECT_EQ(column_keys(), expected_keys);
-    EXPECT_EQ(window->bulk_tag_keys(), (QStringList{u"year"_s, u"rating wmp"_s}));
+    EXPECT_EQ(window->tag_workflow().bulk_tag_keys(), (QStringList{u"year"_s, u"rating wmp"_s}));
     for (int logical = 0; logical < header->count(); ++logical)
         EXPECT_EQ(header->visualIndex(logical), logical);
     EXPECT_EQ(window->table().columnWidth(3), 120);
@@ -286,8 +287,8 @@ TEST_F(TagWorkflowTest, TagSettingsRebuildTheTableAndSurviveARestart)
     window->close();
     settings.sync();
     MainWindow restarted(&settings);
-    EXPECT_EQ(restarted.tag_columns(), window->tag_columns());
-    EXPECT_EQ(restarted.bulk_tag_keys(), (QStringList{u"year"_s, u"rating wmp"_s}));
+    EXPECT_EQ(restarted.tag_workflow().tag_columns(), window->tag_workflow().tag_columns());
+    EXPECT_EQ(restarted.tag_workflow().bulk_tag_keys(), (QStringList{u"year"_s, u"rating wmp"_s}));
     EXPECT_EQ(restarted.model().columns().size(), expected_keys.size());
 }
 
@@ -298,8 +299,10 @@ TEST_F(TagWorkflowTest, AnInvalidStoredConfigurationFallsBackToTheDefaults)
         settings.setValue(u"tags/table_columns"_s, stored);
         settings.setValue(u"tags/bulk_edit_tags"_s, u"not json"_s);
         MainWindow restarted(&settings);
-        EXPECT_EQ(restarted.tag_columns(), default_tag_columns()) << stored.toString().toStdString();
-        EXPECT_EQ(restarted.bulk_tag_keys(), (QStringList{u"artist"_s, u"album"_s, u"genre"_s}));
+        EXPECT_EQ(restarted.tag_workflow().tag_columns(), default_tag_columns())
+            << stored.toString().toStdString();
+        EXPECT_EQ(restarted.tag_workflow().bulk_tag_keys(),
+                  (QStringList{u"artist"_s, u"album"_s, u"genre"_s}));
     }
 }
 
@@ -340,7 +343,7 @@ TEST_F(TagWorkflowTest, ColumnsBulkEditNumbersSuffixAndCoverReachTheFiles)
                                                                  {u"track"_s, u"Track"_s},
                                                                  {u"tracktotal"_s, u"Track合計"_s}},
                                                                 {u"album"_s, u"year"_s, u"rating wmp"_s}});
-    window->configure_tag_columns();
+    window->tag_workflow().configure_tag_columns();
     window->set_edit_mode(true);
     for (int row = 0; row < 5; ++row)
         set(row, "title", u"Song %1"_s.arg(row + 1));
@@ -348,11 +351,11 @@ TEST_F(TagWorkflowTest, ColumnsBulkEditNumbersSuffixAndCoverReachTheFiles)
     window->table().selectAll();
     dialogs->bulk_edits.enqueue(BulkEditResult{
         {{u"album"_s, u"Night Drive"_s}, {u"year"_s, u"2024"_s}, {u"rating wmp"_s, 4}}, false, {}});
-    window->open_bulk_edit_dialog();
+    window->tag_workflow().open_bulk_edit_dialog();
     dialogs->auto_numbers.enqueue(AutoNumberResult{1, 1});
-    window->auto_number_tracks();
+    window->tag_workflow().auto_number_tracks();
     dialogs->title_suffixes.enqueue(TitleSuffixResult{u"(instrumental)"_s, true});
-    window->append_title_suffix();
+    window->tag_workflow().append_title_suffix();
     const QString cover = files.copy(u"media/cover.png"_s);
     ASSERT_TRUE(drop_file(&window->artwork_label(), cover));
     window->set_edit_mode(false);

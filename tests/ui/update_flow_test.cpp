@@ -4,6 +4,7 @@
 // window open.
 #include "support/update_packages.h"
 #include "ui/main_window.h"
+#include "ui/update_flow.h"
 #include "ui/window_fixture.h"
 #include "update/updater_launch.h"
 
@@ -137,7 +138,7 @@ TEST_F(UpdateFlowTest, EveryStopLeavesTheWindowOpen)
             QFile::remove(installed_updater_path());
         const QStringList copies_before = installer_copies();
         dialogs->answers.enqueue(c.answer);
-        EXPECT_FALSE(window->apply_update_package_file(c.package));
+        EXPECT_FALSE(window->update_flow().apply_update_package_file(c.package));
         ASSERT_FALSE(dialogs->notices.isEmpty());
         EXPECT_TRUE(dialogs->notices.last().startsWith(c.notice)) << dialogs->notices.last().toStdString();
         if (c.notice.endsWith(u"\n\n"_s)) {

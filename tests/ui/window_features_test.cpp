@@ -4,9 +4,11 @@
 #include "ui/column_reorder_header.h"
 #include "ui/main_window.h"
 #include "ui/marquee_label.h"
+#include "ui/playlist_files.h"
 #include "ui/playlist_list_widget.h"
 #include "ui/window_fixture.h"
 #include "ui/spreadsheet_table_view.h"
+#include "ui/update_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -246,13 +248,13 @@ TEST_F(WindowTest, ClearAndUndoAndM3u)
 
     const QString exported = files.path(u"out/Mix"_s);
     QDir().mkpath(files.path(u"out"_s));
-    EXPECT_TRUE(window->export_m3u_file(exported, u"M3U playlists (*.m3u)"_s));
+    EXPECT_TRUE(window->playlist_files().export_m3u_file(exported, u"M3U playlists (*.m3u)"_s));
     const QByteArray bytes = read_bytes(exported + u".m3u"_s);
     EXPECT_TRUE(bytes.startsWith("#EXTM3U\n#EXTINF:0,1\n")) << bytes.constData();
 
-    EXPECT_EQ(window->import_m3u_file(exported + u".m3u"_s), u"Mix");
+    EXPECT_EQ(window->playlist_files().import_m3u_file(exported + u".m3u"_s), u"Mix");
     EXPECT_EQ(window->model().rowCount(), 2);
-    EXPECT_EQ(window->import_m3u_file(exported + u".m3u"_s), u"Mix (2)");
+    EXPECT_EQ(window->playlist_files().import_m3u_file(exported + u".m3u"_s), u"Mix (2)");
     EXPECT_EQ(list_texts(), (QStringList{u"Playback Queue"_s, u"Mix"_s, u"Mix (2)"_s}));
 }
 
@@ -329,7 +331,7 @@ namespace {
 TEST_F(WindowTest, UpdatePackagesAreVerifiedBeforeAnything)
 {
     write_bytes(files.path(u"bad.zip"_s), "not a zip");
-    EXPECT_FALSE(window->apply_update_package_file(files.path(u"bad.zip"_s)));
+    EXPECT_FALSE(window->update_flow().apply_update_package_file(files.path(u"bad.zip"_s)));
     EXPECT_EQ(dialogs->notices.takeLast(), u"Invalid Update: The selected file is not a valid update ZIP.");
     window->show();
     QTest::qWait(200);

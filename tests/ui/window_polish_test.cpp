@@ -7,6 +7,7 @@
 #include "core/settings_keys.h"
 #include "tags/tag_writer.h"
 #include "ui/m3u_import_report.h"
+#include "ui/playlist_files.h"
 #include "ui/spreadsheet_table_view.h"
 #include "ui/style.h"
 #include "ui/window_fixture.h"
@@ -146,13 +147,13 @@ TEST_F(WindowPolishTest, FileDialogsOpenWhereTheirKindWasLastChosen)
     dialogs->open_files.enqueue({files.path(u"music/album"_s)});
     window->add_folder_dialog();
     dialogs->open_files.enqueue({m3u});
-    window->import_m3u();
+    window->playlist_files().import_m3u();
     dialogs->open_files.enqueue({});
     window->add_files_dialog();
     dialogs->open_files.enqueue({});
-    window->import_m3u();
+    window->playlist_files().import_m3u();
     dialogs->open_files.enqueue({});
-    window->export_m3u();
+    window->playlist_files().export_m3u();
 
     ASSERT_EQ(dialogs->folders.size(), 6);
     EXPECT_EQ(dialogs->folders[1], files.path(u"music/album"_s)); // where the file was chosen
@@ -163,7 +164,7 @@ TEST_F(WindowPolishTest, FileDialogsOpenWhereTheirKindWasLastChosen)
     // A folder that has gone is not offered again.
     QDir(lists).removeRecursively();
     dialogs->open_files.enqueue({});
-    window->import_m3u();
+    window->playlist_files().import_m3u();
     EXPECT_TRUE(dialogs->folders.last().isEmpty());
 }
 
@@ -214,7 +215,7 @@ TEST_F(WindowPolishTest, ImportSaysWhatItSkippedAndWhy)
     const QString m3u = files.path(u"lists/Mix.m3u8"_s);
     write_bytes(m3u,
                 "#EXTM3U\nkept.mp3\ngone.mp3\nalbum.cue\nhttps://radio.example/stream\nalso gone.flac\n");
-    EXPECT_EQ(window->import_m3u_file(m3u), u"Mix");
+    EXPECT_EQ(window->playlist_files().import_m3u_file(m3u), u"Mix");
     EXPECT_EQ(window->model().rowCount(), 1);
     const QString summary =
         u"Imported \"Mix\" with 1 track. Skipped 4 lines (2 missing files, 1 unsupported file type, 1 web address)."_s;
@@ -229,7 +230,7 @@ TEST_F(WindowPolishTest, ImportSaysWhatItSkippedAndWhy)
     write_bytes(m3u, "kept.mp3\n");
     window->change_language(u"ja"_s, false, false);
     dialogs->notices.clear();
-    window->import_m3u_file(m3u);
+    window->playlist_files().import_m3u_file(m3u);
     EXPECT_EQ(window->statusBar()->currentMessage(), u"「Mix (2)」を読み込みました（1 曲）。");
     EXPECT_TRUE(dialogs->notices.isEmpty());
 

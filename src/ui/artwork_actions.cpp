@@ -1,6 +1,5 @@
-// Artwork: embedding an image into the files of chosen rows (from the menu, a drop on the artwork
-// view or the bulk-edit dialog) and removing every embedded picture from them. Both write the
-// files at once, outside the edit history.
+#include "ui/artwork_actions.h"
+
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -62,36 +61,38 @@ QStringList for_each_row_file(QWidget *parent, PlaylistModel &model, const QList
 
 } // namespace
 
-void MainWindow::_show_current_track_if_among(const QList<int> &rows)
+ArtworkActions::ArtworkActions(MainWindow &window) : QObject(&window), window_(window)
 {
-    const int current = playback_->current_row();
-    if (current >= 0 && current < model_->rowCount() && rows.contains(current))
-        playback_->show_track(model_->tracks()[current]);
 }
 
-void MainWindow::set_selected_artwork()
+QList<int> ArtworkActions::_artwork_target_rows() const
+{
+    return window_._selected_or_current_rows();
+}
+
+void ArtworkActions::set_selected_artwork()
 {
     const QList<int> rows = _artwork_target_rows();
     if (rows.isEmpty()) {
-        dialogs().inform(this, vellora::tr("Artwork", "アートワーク"),
-                         vellora::tr("Select tracks in which to embed the image.",
-                                     "画像を埋め込む曲を選択してください。"));
+        window_.dialogs().inform(&window_, vellora::tr("Artwork", "アートワーク"),
+                                 vellora::tr("Select tracks in which to embed the image.",
+                                             "画像を埋め込む曲を選択してください。"));
         return;
     }
-    const QString path =
-        dialogs().ask_open_file(this, vellora::tr("Select Artwork Image", "アートワーク画像を選択"),
-                                vellora::tr("Images (*.jpg *.jpeg *.png);;All files (*.*)",
-                                            "画像 (*.jpg *.jpeg *.png);;すべてのファイル (*.*)"));
+    const QString path = window_.dialogs().ask_open_file(
+        &window_, vellora::tr("Select Artwork Image", "アートワーク画像を選択"),
+        vellora::tr("Images (*.jpg *.jpeg *.png);;All files (*.*)",
+                    "画像 (*.jpg *.jpeg *.png);;すべてのファイル (*.*)"));
     if (!path.isEmpty())
         _apply_artwork_to_rows(path, rows);
 }
 
-void MainWindow::_artwork_dropped(const QString &path)
+void ArtworkActions::_artwork_dropped(const QString &path)
 {
     const QList<int> rows = _artwork_target_rows();
     if (rows.isEmpty()) {
-        dialogs().inform(
-            this, vellora::tr("Artwork", "アートワーク"),
+        window_.dialogs().inform(
+            &window_, vellora::tr("Artwork", "アートワーク"),
             vellora::tr(
                 "Select tracks in the playlist before dropping an image.\nUse Ctrl+A to select every track.",
                 "先に、画像を埋め込む曲をプレイリストで選択してください。\n全曲を対象にする場合は Ctrl+A "
@@ -101,44 +102,45 @@ void MainWindow::_artwork_dropped(const QString &path)
     _apply_artwork_to_rows(path, rows);
 }
 
-int MainWindow::_apply_artwork_to_rows(const QString &image_path, const QList<int> &rows)
+int ArtworkActions::_apply_artwork_to_rows(const QString &image_path, const QList<int> &rows)
 {
     if (QImageReader(image_path).read().isNull()) {
-        dialogs().warn(this, vellora::tr("Artwork", "アートワーク"),
-                       vellora::tr("The file could not be read as a JPEG or PNG image.",
-                                   "JPEGまたはPNG画像として読み込めませんでした。"));
+        window_.dialogs().warn(&window_, vellora::tr("Artwork", "アートワーク"),
+                               vellora::tr("The file could not be read as a JPEG or PNG image.",
+                                           "JPEGまたはPNG画像として読み込めませんでした。"));
         return 0;
     }
-    if (rows.contains(playback_->current_row()))
-        playback_->stop_playback();
+    if (rows.contains(window_.playback().current_row()))
+        window_.playback().stop_playback();
 
     int written = 0;
-    const QStringList errors = for_each_row_file(
-        this, *model_, rows, vellora::tr("Embedding artwork", "アートワークを埋め込み中"), [&](Track &track) {
-            embed_artwork(track.path, image_path);
-            ++written;
-        });
-    if (!rows.isEmpty() && rows.first() >= 0 && rows.first() < model_->rowCount())
-        playback_->show_track(model_->tracks()[rows.first()]);
+    const QStringList errors =
+        for_each_row_file(&window_, window_.model(), rows,
+                          vellora::tr("Embedding artwork", "アートワークを埋め込み中"), [&](Track &track) {
+                              embed_artwork(track.path, image_path);
+                              ++written;
+                          });
+    if (!rows.isEmpty() && rows.first() >= 0 && rows.first() < window_.model().rowCount())
+        window_.playback().show_track(window_.model().tracks()[rows.first()]);
     if (!errors.isEmpty())
-        dialogs().warn(this,
-                       vellora::tr("Some Artwork Could Not Be Embedded", "一部の画像を埋め込めませんでした"),
-                       first_report_lines(errors));
+        window_.dialogs().warn(
+            &window_, vellora::tr("Some Artwork Could Not Be Embedded", "一部の画像を埋め込めませんでした"),
+            first_report_lines(errors));
     if (written > 0)
-        show_status(current_language() == u"ja"
-                        ? u"%1 曲にアートワークを埋め込み、自動保存しました。"_s.arg(written)
-                        : u"Embedded artwork in %1 and saved automatically."_s.arg(tracks(written)),
-                    6000);
+        window_.show_status(current_language() == u"ja"
+                                ? u"%1 曲にアートワークを埋め込み、自動保存しました。"_s.arg(written)
+                                : u"Embedded artwork in %1 and saved automatically."_s.arg(tracks(written)),
+                            6000);
     return written;
 }
 
-void MainWindow::remove_selected_artwork()
+void ArtworkActions::remove_selected_artwork()
 {
     const QList<int> rows = _artwork_target_rows();
     const QString title = vellora::tr("Remove Artwork", "アートワークを削除");
     if (rows.isEmpty()) {
-        dialogs().inform(
-            this, title,
+        window_.dialogs().inform(
+            &window_, title,
             vellora::tr(
                 "Select tracks from which to remove artwork first.\nUse Ctrl+A to select every track.",
                 "先に、アートワークを削除する曲を選択してください。\n全曲を対象にする場合は Ctrl+A "
@@ -151,15 +153,16 @@ void MainWindow::remove_selected_artwork()
                   .arg(rows.size())
             : u"Remove embedded images from the selected %1?\nThe music files and other tags will not be removed."_s
                   .arg(tracks(rows.size()));
-    if (!dialogs().ask_yes_no(this, title, question))
+    if (!window_.dialogs().ask_yes_no(&window_, title, question))
         return;
-    if (rows.contains(playback_->current_row()))
-        playback_->stop_playback();
+    if (rows.contains(window_.playback().current_row()))
+        window_.playback().stop_playback();
 
     int removed = 0;
     int without = 0;
     const QStringList errors = for_each_row_file(
-        this, *model_, rows, vellora::tr("Removing artwork", "アートワークを削除中"), [&](Track &track) {
+        &window_, window_.model(), rows, vellora::tr("Removing artwork", "アートワークを削除中"),
+        [&](Track &track) {
             // A missing file would otherwise pass for one without pictures.
             if (!QFileInfo::exists(track.path))
                 throw FileSystemError(std::make_error_code(std::errc::no_such_file_or_directory), track.path);
@@ -168,11 +171,11 @@ void MainWindow::remove_selected_artwork()
             else
                 ++without;
         });
-    if (rows.first() >= 0 && rows.first() < model_->rowCount())
-        playback_->show_track(model_->tracks()[rows.first()]);
+    if (rows.first() >= 0 && rows.first() < window_.model().rowCount())
+        window_.playback().show_track(window_.model().tracks()[rows.first()]);
     if (!errors.isEmpty())
-        dialogs().warn(
-            this,
+        window_.dialogs().warn(
+            &window_,
             vellora::tr("Some Artwork Could Not Be Removed", "一部のアートワークを削除できませんでした"),
             first_report_lines(errors));
     QString text = current_language() == u"ja"
@@ -181,7 +184,7 @@ void MainWindow::remove_selected_artwork()
     if (without > 0)
         text += current_language() == u"ja" ? u" %1 曲には画像がありませんでした。"_s.arg(without)
                                             : u" %1 had no artwork."_s.arg(tracks(without));
-    show_status(text, 7000);
+    window_.show_status(text, 7000);
 }
 
 } // namespace vellora
