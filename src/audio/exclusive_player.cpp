@@ -18,10 +18,6 @@ using exclusive_detail::StreamState;
 
 namespace {
 
-const QString PLAYING = u"playing"_s;
-const QString PAUSED = u"paused"_s;
-const QString STOPPED = u"stopped"_s;
-
 PaSampleFormat portaudio_format(SampleType type)
 {
     switch (type) {
@@ -236,18 +232,11 @@ void ExclusivePlayer::set_position(qint64 ms)
     const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
     if (!record)
         return;
-    const bool was_playing = state_ == PLAYING;
-    if (was_playing)
-        close_stream();
+    const bool was_playing = close_stream_if_playing();
     const qint64 end = shared_->range_end.load() > 0 ? shared_->range_end.load() : record->probe.frames;
     const qint64 start = std::min<qint64>(shared_->range_start.load(), end);
     const qint64 frame = ms * record->probe.sample_rate / 1000;
-    shared_->position.store(std::clamp(frame, start, end));
-    emit_position();
-    if (was_playing) {
-        open_stream();
-        start_stream();
-    }
+    continue_at(std::clamp(frame, start, end), was_playing);
 }
 
 void ExclusivePlayer::set_playback_range(qint64 start_ms, qint64 end_ms)
@@ -255,9 +244,7 @@ void ExclusivePlayer::set_playback_range(qint64 start_ms, qint64 end_ms)
     const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
     if (!record)
         return;
-    const bool was_playing = state_ == PLAYING;
-    if (was_playing)
-        close_stream();
+    const bool was_playing = close_stream_if_playing();
     const qint64 rate = record->probe.sample_rate;
     const qint64 frames = record->probe.frames;
     const qint64 start = std::min(std::max<qint64>(0, start_ms) * rate / 1000, frames);
@@ -265,9 +252,22 @@ void ExclusivePlayer::set_playback_range(qint64 start_ms, qint64 end_ms)
     shared_->range_start.store(start);
     shared_->range_end.store(end);
     shared_->range_active.store(start > 0 || end < frames);
-    shared_->position.store(start);
+    continue_at(start, was_playing);
+}
+
+bool ExclusivePlayer::close_stream_if_playing()
+{
+    if (state_ != PLAYING)
+        return false;
+    close_stream();
+    return true;
+}
+
+void ExclusivePlayer::continue_at(qint64 frame, bool reopen)
+{
+    shared_->position.store(frame);
     emit_position();
-    if (was_playing) {
+    if (reopen) {
         open_stream();
         start_stream();
     }

@@ -85,7 +85,11 @@ public:
     std::optional<AudioProbe> probe() const;
     QString active_stream_dtype() const;
     QString conversion_note() const;
+    // One of the three states below.
     QString state() const { return state_; }
+    static inline const QString PLAYING = QStringLiteral("playing");
+    static inline const QString PAUSED = QStringLiteral("paused");
+    static inline const QString STOPPED = QStringLiteral("stopped");
 
     // Operations (GUI thread).
     void set_device(std::optional<int> index);
@@ -116,6 +120,9 @@ private:
     void open_stream();
     void start_stream();
     void close_stream();
+    // Moving the read position: a playing stream is closed first, then opened again at `frame`.
+    bool close_stream_if_playing();
+    void continue_at(qint64 frame, bool reopen);
     void drain_events();
     void set_state(const QString &state);
     void emit_position();
@@ -125,7 +132,7 @@ private:
     std::unique_ptr<exclusive_detail::StreamState> shared_;
     QString unprobed_path_; // a path given to set_source that did not probe
     std::optional<int> device_index_;
-    QString state_ = QStringLiteral("stopped");
+    QString state_ = STOPPED;
     SampleType active_type_ = SampleType::Int16;
     bool negotiated_ = false;
     FormatSupportQuery format_query_;

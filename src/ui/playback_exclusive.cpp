@@ -26,8 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString BULLET = u" \u2022 "_s;
-const QString PLAYING = u"playing"_s;
-const QString PAUSED = u"paused"_s;
 
 QString volume_full()
 {
@@ -201,12 +199,12 @@ void PlaybackController::_clear_exclusive_queue()
 
 bool PlaybackController::_exclusive_playing() const
 {
-    return exclusive_->state() == PLAYING;
+    return exclusive_->state() == ExclusivePlayer::PLAYING;
 }
 
 bool PlaybackController::_exclusive_paused() const
 {
-    return exclusive_->state() == PAUSED;
+    return exclusive_->state() == ExclusivePlayer::PAUSED;
 }
 
 qint64 PlaybackController::_exclusive_position() const
@@ -224,7 +222,7 @@ qint64 PlaybackController::_exclusive_duration() const
 void PlaybackController::_exclusive_state_changed(const QString &state)
 {
     if (_is_exclusive_mode())
-        _show_playing_state(state == PLAYING);
+        _show_playing_state(state == ExclusivePlayer::PLAYING);
 }
 
 void PlaybackController::_exclusive_error(const QString &message)

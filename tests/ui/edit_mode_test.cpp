@@ -32,13 +32,6 @@ namespace {
 class EditModeTest : public WindowFixture
 {
 protected:
-    void add(std::initializer_list<const char *> names)
-    {
-        QStringList paths;
-        for (const char *name : names)
-            paths << files.copy(u"media/plain.mp3"_s, QString::fromUtf8(name));
-        window->add_paths(paths);
-    }
     bool edit(int row, const char *key, const QString &value)
     {
         PlaylistModel &model = window->model();

@@ -32,6 +32,15 @@ protected:
     }
     ~WindowFixture() override { set_language(QStringLiteral("en")); }
 
+    // Adds copies of the plain MP3 fixture under the given names to the active playlist.
+    void add(std::initializer_list<const char *> names)
+    {
+        QStringList paths;
+        for (const char *name : names)
+            paths << files.copy(QStringLiteral("media/plain.mp3"), QString::fromUtf8(name));
+        window->add_paths(paths);
+    }
+
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     FixtureCopies files;
