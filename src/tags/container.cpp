@@ -1,9 +1,8 @@
 #include "tags/container.h"
 
 #include "core/file_names.h"
-#include "core/file_ops.h"
 #include "core/i18n.h"
-#include "tags/platform_files.h"
+#include "tags/read_stream.h"
 
 #include <QFileInfo>
 
@@ -18,7 +17,6 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -343,9 +341,7 @@ OpenedAudioFile open_audio_file(const QString &path, bool read_properties,
                                 TagLib::AudioProperties::ReadStyle style)
 {
     OpenedAudioFile opened;
-    if (!is_regular_file(path))
-        return opened;
-    auto stream = std::make_unique<TagLib::FileStream>(NativeFileName(path), true);
+    auto stream = std::make_unique<BufferedReadStream>(path);
     if (!stream->isOpen())
         return opened;
     opened.container = detect_container(*stream);

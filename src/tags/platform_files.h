@@ -24,6 +24,32 @@ private:
 #endif
 };
 
+// A regular file opened for reading at given offsets. Anything else (a folder, a FIFO, a device)
+// is refused without blocking, and so is a path that cannot be opened.
+class NativeReadFile
+{
+public:
+    explicit NativeReadFile(const QString &path);
+    ~NativeReadFile();
+    NativeReadFile(const NativeReadFile &) = delete;
+    NativeReadFile &operator=(const NativeReadFile &) = delete;
+
+    bool is_open() const;
+    // The size when the file was opened.
+    long long size() const { return size_; }
+    // Reads up to `length` bytes at `offset` into `into`; returns how many were read (fewer only at
+    // the end of the file or on a read error).
+    long long read_at(long long offset, char *into, long long length) const;
+
+private:
+#ifdef _WIN32
+    void *handle_;
+#else
+    int descriptor_ = -1;
+#endif
+    long long size_ = 0;
+};
+
 // The C library's file functions with native names, for the checked stream. Each returns what the
 // C library returns (null or non-zero on failure, with errno set).
 std::FILE *open_native_file(const QString &path, bool writable);

@@ -3,6 +3,10 @@
 
 #include <QFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellora {
@@ -12,6 +16,44 @@ NativeFileName::NativeFileName(const QString &path) : native_(QFile::encodeName(
 NativeFileName::operator TagLib::FileName() const
 {
     return native_.c_str();
+}
+
+NativeReadFile::NativeReadFile(const QString &path)
+{
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could refuse it.
+    descriptor_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (descriptor_ >= 0 && (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (descriptor_ >= 0)
+        size_ = info.st_size;
+}
+
+NativeReadFile::~NativeReadFile()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool NativeReadFile::is_open() const
+{
+    return descriptor_ >= 0;
+}
+
+long long NativeReadFile::read_at(long long offset, char *into, long long length) const
+{
+    long long done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(descriptor_, into + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 std::FILE *open_native_file(const QString &path, bool writable)

@@ -1,7 +1,10 @@
 #include "core/file_ops.h"
 #include "tags/platform_files.h"
 
+#include <algorithm>
+
 #include <io.h>
+#include <windows.h>
 
 namespace vellora {
 
@@ -10,6 +13,48 @@ NativeFileName::NativeFileName(const QString &path) : native_(QString(path).repl
 NativeFileName::operator TagLib::FileName() const
 {
     return native_.c_str();
+}
+
+NativeReadFile::NativeReadFile(const QString &path)
+    : handle_(CreateFileW(QString(path).replace(u'/', u'\\').toStdWString().c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr))
+{
+    // A folder cannot be opened this way; a pipe or a device is not a disk file.
+    LARGE_INTEGER size;
+    if (handle_ != INVALID_HANDLE_VALUE && (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size))) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    if (handle_ != INVALID_HANDLE_VALUE)
+        size_ = size.QuadPart;
+}
+
+NativeReadFile::~NativeReadFile()
+{
+    if (handle_ != INVALID_HANDLE_VALUE)
+        CloseHandle(handle_);
+}
+
+bool NativeReadFile::is_open() const
+{
+    return handle_ != INVALID_HANDLE_VALUE;
+}
+
+long long NativeReadFile::read_at(long long offset, char *into, long long length) const
+{
+    long long done = 0;
+    while (done < length) {
+        OVERLAPPED at = {};
+        at.Offset = DWORD(offset + done);
+        at.OffsetHigh = DWORD((offset + done) >> 32);
+        DWORD got = 0;
+        const DWORD want = DWORD(std::min<long long>(length - done, 1 << 30));
+        if (!ReadFile(handle_, into + done, want, &got, &at) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 std::FILE *open_native_file(const QString &path, bool writable)
