@@ -11,8 +11,10 @@ TagLib::ByteVector BufferedReadStream::readBlock(unsigned long length)
 {
     if (!isOpen() || length == 0)
         return {};
+    // A damaged file may ask for any length, up to ULONG_MAX: never more than the file holds.
     const long long available = std::max(0LL, file_.size() - position_);
-    const long long wanted = std::min<long long>(static_cast<long long>(length), available);
+    const long long wanted =
+        length < static_cast<unsigned long long>(available) ? static_cast<long long>(length) : available;
     if (wanted == 0)
         return {};
     TagLib::ByteVector block(static_cast<unsigned int>(wanted));

@@ -7,6 +7,7 @@
 
 #include <taglib/tfilestream.h>
 
+#include <climits>
 #include <random>
 
 using namespace vellora;
@@ -49,6 +50,7 @@ TEST(BufferedReadStreamTest, ReadsWhatTagLibsOwnStreamReads)
         {-10, TagLib::IOStream::Beginning, 4},         // before the start: the position stays
         {100, TagLib::IOStream::Beginning, WINDOW * 2}, // larger than the window
         {-WINDOW - 100, TagLib::IOStream::Current, 300},
+        {10, TagLib::IOStream::Beginning, ULONG_MAX - 1}, // a damaged length field: the rest of the file
         {0, TagLib::IOStream::Beginning, 0},
     };
     for (long at = SIZE - 4; at > SIZE - 3 * WINDOW; at -= 997) // a backwards scan for frames
