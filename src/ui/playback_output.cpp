@@ -231,6 +231,8 @@ bool PlaybackController::_activate_shared_preload(const TrackPtr &track)
     w_.elapsed_label->setText(u"0:00"_s);
     _set_remaining(duration);
     shared_->activate_preload();
+    // Started ahead of the old file's end, it reported its playing state while it was not heard.
+    _playback_state_changed(shared_->player()->playbackState());
     return true;
 }
 

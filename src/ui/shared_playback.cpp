@@ -23,8 +23,12 @@ constexpr qint64 SETTLE_WINDOW_MS = 1000;
 constexpr int SETTLE_LIMIT_MS = 1500;
 } // namespace
 
-SharedPlayback::SharedPlayback(QObject *parent) : QObject(parent), settle_limit_(new QTimer(this))
+SharedPlayback::SharedPlayback(QObject *parent)
+    : QObject(parent), settle_limit_(new QTimer(this)), handover_(new QTimer(this))
 {
+    handover_->setSingleShot(true);
+    handover_->setTimerType(Qt::PreciseTimer);
+    connect(handover_, &QTimer::timeout, this, &SharedPlayback::start_handover);
     settle_limit_->setSingleShot(true);
     settle_limit_->setInterval(SETTLE_LIMIT_MS);
     connect(settle_limit_, &QTimer::timeout, this, &SharedPlayback::end_start);
@@ -48,6 +52,11 @@ SharedPlayback::Trio SharedPlayback::make_trio()
             });
     connect(trio.player, &QMediaPlayer::positionChanged, this,
             [this, player = trio.player] { position_reported(player); });
+    connect(trio.player, &QMediaPlayer::playbackStateChanged, this,
+            [this, player = trio.player](QMediaPlayer::PlaybackState state) {
+                if (is_current(player) && state == QMediaPlayer::PausedState)
+                    take_back_handover();
+            });
     return trio;
 }
 
@@ -66,11 +75,39 @@ void SharedPlayback::position_reported(QMediaPlayer *player)
         settling_at_ = std::exchange(start_position_, -1);
         player->setPosition(settling_at_);
         settle_limit_->start();
-    } else if (is_preload(player) && priming_) {
-        priming_ = false;
-        player->pause();
-        player->setPosition(0); // the silenced samples of the priming are dropped while it waits
     }
+    if (is_current(player) && !starting())
+        schedule_handover();
+}
+
+void SharedPlayback::schedule_handover()
+{
+    QMediaPlayer *current = current_.player;
+    if (preload_source_.isEmpty() || preload_started_ || current->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    const qint64 remaining = current->duration() - current->position();
+    // Each report near the end sets the time again from the newest place.
+    if (current->duration() > 0 && remaining < HANDOVER_LEAD_MS + 1000)
+        handover_->start(int(std::max<qint64>(0, remaining - HANDOVER_LEAD_MS)));
+}
+
+void SharedPlayback::start_handover()
+{
+    if (preload_source_.isEmpty() || preload_started_ ||
+        current_.player->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    preload_started_ = true;
+    preload_.player->setSource(preload_source_);
+    preload_.player->play();
+}
+
+void SharedPlayback::take_back_handover()
+{
+    handover_->stop();
+    if (!preload_started_)
+        return;
+    preload_started_ = false;
+    release(preload_.player);
 }
 
 void SharedPlayback::end_start()
@@ -84,7 +121,7 @@ void SharedPlayback::set_volume(float volume)
 {
     volume_ = volume;
     current_.output->setVolume(starting() ? INAUDIBLE : volume);
-    preload_.output->setVolume(priming_ ? INAUDIBLE : volume);
+    preload_.output->setVolume(volume);
 }
 
 void SharedPlayback::set_device(const QAudioDevice &device)
@@ -105,6 +142,7 @@ void SharedPlayback::play_from(const QUrl &source, qint64 position)
         player->play();
         return;
     }
+    take_back_handover();
     player->stop();
     player->setSource(source);
     settling_at_ = -1;
@@ -116,6 +154,7 @@ void SharedPlayback::play_from(const QUrl &source, qint64 position)
 
 void SharedPlayback::seek(qint64 position)
 {
+    take_back_handover();
     if (starting())
         end_start();
     current_.player->setPosition(position);
@@ -123,6 +162,7 @@ void SharedPlayback::seek(qint64 position)
 
 void SharedPlayback::release_current()
 {
+    take_back_handover();
     end_start();
     release(current_.player);
 }
@@ -130,30 +170,32 @@ void SharedPlayback::release_current()
 void SharedPlayback::preload(const QUrl &source)
 {
     clear_preload();
-    priming_ = true;
-    preload_.output->setVolume(INAUDIBLE);
-    preload_.player->setSource(source);
-    preload_.player->play();
+    preload_source_ = source;
+    schedule_handover();
 }
 
 void SharedPlayback::clear_preload()
 {
-    priming_ = false;
+    handover_->stop();
+    preload_source_.clear();
+    preload_started_ = false;
     release(preload_.player);
-    preload_.output->setVolume(volume_);
 }
 
 void SharedPlayback::activate_preload()
 {
-    priming_ = false;
+    handover_->stop();
     start_position_ = settling_at_ = -1;
     settle_limit_->stop();
+    const QUrl next = std::exchange(preload_source_, QUrl());
+    const bool started = std::exchange(preload_started_, false);
     std::swap(current_, preload_);
+    if (!started)
+        current_.player->setSource(next); // the old file ended before its hand-over was due
     Q_EMIT currentSourceChanged(current_.player->source());
     current_.output->setVolume(volume_);
     current_.player->play();
     release(preload_.player);
-    preload_.output->setVolume(volume_);
 }
 
 void SharedPlayback::release(QMediaPlayer *player)

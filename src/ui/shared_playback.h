@@ -11,16 +11,21 @@ class QTimer;
 namespace vellora {
 
 // The shared-mode engine: two Qt media players, each with its own audio output. The current one
-// is heard; the preload one holds the next file for a gapless start and is never heard until the
-// two are swapped. Both outputs carry the same device and volume, so a swap changes neither. The
-// players are handed out as they are: callers connect to their signals and tell the two apart with
-// is_current / is_preload, which follow the swaps.
+// is heard; the preload one plays the next file for a gapless hand-over. Both outputs carry the
+// same device and volume, so a swap changes neither. The players are handed out as they are:
+// callers connect to their signals and tell the two apart with is_current / is_preload, which
+// follow the swaps.
 //
 // Qt's GStreamer backend holds back a player whose start comes after it sat loaded, or after a
 // seek made while it was stopped, for about as long as it waited. So a player is never sought
 // before it runs here: a start inside a file runs silenced from the file's beginning and seeks at
-// its first position report once the file can be sought, and the preload player is primed
-// (started silenced and paused at once) when it is given its file.
+// its first position report once the file can be sought.
+//
+// For the same reason the next file is not loaded ahead and left waiting: a waiting player starts
+// late, and what it decoded while silenced plays first. The preload player is given the next file
+// as the current one nears its end, and started from the file's beginning one start-up time
+// (HANDOVER_LEAD_MS) before that end, so that its first samples reach the sound server as the
+// current file's last ones are played. A pause or a seek in that last moment takes it back.
 class SharedPlayback : public QObject
 {
     Q_OBJECT
@@ -31,6 +36,8 @@ public:
     QMediaPlayer *player() const { return current_.player; }
     QAudioOutput *audio_output() const { return current_.output; }
     QMediaPlayer *preload_player() const { return preload_.player; }
+    // The file the preload player will play, or an empty URL.
+    const QUrl &preload_source() const { return preload_source_; }
     QAudioOutput *preload_audio_output() const { return preload_.output; }
     QMediaPlayer *players(int index) const { return index == 0 ? first_.player : second_.player; }
 
@@ -50,13 +57,20 @@ public:
     // Stops the current player and lets go of its file.
     void release_current();
 
-    // Gives the preload player the next file and primes it.
+    // Sets the file that follows the current one without a gap.
     void preload(const QUrl &source);
-    // Stops the preload player and lets go of its file.
+    // Forgets that file and stops the preload player if it had started.
     void clear_preload();
-    // The preload player becomes the current one and starts from the beginning of its file; the
-    // old current one becomes the preload player, released.
+    // The preload player becomes the current one and plays its file from the beginning (started
+    // already ahead of the old file's end, or now); the old current one becomes the preload
+    // player, released.
     void activate_preload();
+    // True once the preload player plays ahead of the current file's end.
+    bool preload_started() const { return preload_started_; }
+
+    // From a player's play() to its first samples at the sound server, for a file not loaded
+    // before (PulseAudio through GStreamer: 142–149 ms measured).
+    static constexpr qint64 HANDOVER_LEAD_MS = 145;
 
     static QUrl file_url(const QString &path);
 
@@ -75,6 +89,12 @@ private:
     void position_reported(QMediaPlayer *player);
     // Gives up a start inside a file, silenced or on its way, and lets the output be heard.
     void end_start();
+    // Times the preload player's start from the current player's place and length.
+    void schedule_handover();
+    void start_handover();
+    // A hand-over begun and then not wanted (a pause, a seek): the preload player stops and the
+    // next file waits again for the current one's end.
+    void take_back_handover();
     static void release(QMediaPlayer *player);
 
     Trio first_, second_;
@@ -83,7 +103,9 @@ private:
     qint64 start_position_ = -1;     // where a silenced start of the current player goes
     qint64 settling_at_ = -1;        // a silenced start sought there; heard from its first report there
     QTimer *settle_limit_ = nullptr; // hears a silenced start at the latest when it runs out
-    bool priming_ = false;           // the preload player runs silenced until its first report
+    QUrl preload_source_;            // the next file, played by the preload player at the hand-over
+    bool preload_started_ = false;   // the preload player plays it already
+    QTimer *handover_ = nullptr;     // starts it one start-up time before the current file's end
 };
 
 } // namespace vellora

@@ -106,9 +106,10 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     QMediaPlayer *first = player();
     QMediaPlayer *second = playback().shared().preload_player();
     EXPECT_EQ(playback().preloaded_track(), tracks[1]);
-    EXPECT_EQ(second->source(), QUrl::fromLocalFile(tracks[1]->path));
-    // The preload player has been started silently once and waits, paused, for its turn.
-    ASSERT_TRUE(wait_for([&] { return second->playbackState() == QMediaPlayer::PausedState; }, 3000));
+    // The next file waits for the hand-over; nothing is loaded ahead and left waiting.
+    EXPECT_EQ(playback().shared().preload_source(), QUrl::fromLocalFile(tracks[1]->path));
+    EXPECT_TRUE(second->source().isEmpty());
+    EXPECT_EQ(second->playbackState(), QMediaPlayer::StoppedState);
 
     // Whatever the preload player reports, the transport bar does not follow it.
     const int maximum = widgets().seek_slider->maximum();
@@ -126,7 +127,12 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     EXPECT_EQ(started.count(), 1);
     playback().toggle_playback();
 
-    // At the end the preload player takes over: the other player plays the next file.
+    // Just before the end the preload player starts the next file while the first one still
+    // plays; then it takes over, and the other player lets go of its file.
+    ASSERT_TRUE(wait_for([&] { return playback().shared().preload_started(); }, 4000));
+    EXPECT_EQ(player(), first);
+    EXPECT_EQ(second->source(), QUrl::fromLocalFile(tracks[1]->path));
+    EXPECT_EQ(started.count(), 1);
     ASSERT_TRUE(wait_for([&] { return started.count() == 2; }, 4000));
     EXPECT_EQ(player(), second);
     EXPECT_EQ(playback().shared().preload_player(), first);
@@ -141,14 +147,49 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 4000));
     run_for(300);
 
-    // Both files were heard in full: 2 × 1200 ms of one tone, whatever silence lies between.
+    // Both files were heard in full: 2 × 1200 ms of one tone once the silences between are taken
+    // away (the pause, the hand-over). A hand-over that loses the second file's start falls short.
     const std::vector<float> heard = recorder.stop();
     const std::size_t first_heard = first_sound(heard);
     std::size_t last_heard = heard.size();
     while (last_heard > first_heard && std::abs(heard[last_heard - 1]) <= 0.01f)
         --last_heard;
-    EXPECT_GE(last_heard - first_heard, std::size_t(RATE) * 23 / 10) << profile(heard);
+    std::size_t sounding = last_heard - first_heard;
+    for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200))
+        sounding -= gap.length();
+    EXPECT_GE(sounding, std::size_t(RATE) * 2350 / 1000) << profile(heard);
     EXPECT_GT(level(heard, 1000, last_heard - RATE / 2, last_heard), 0.04);
+}
+
+TEST_F(GaplessTest, TheNextFileIsUnheardUntilItsTurnAndThenHeardFromItsStart)
+{
+    window->clear_current_playlist();
+    add({u"tone_660.flac"_s, u"tone_990.flac"_s});
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    playback().play_row(0);
+    ASSERT_TRUE(wait_for([&] { return playback().current_row() == 1; }, 5000));
+    ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 5000));
+    run_for(300);
+
+    // While the first file plays, the primed second one leaks nothing into it; then both are
+    // heard in full once the silence of the hand-over is taken away, the second from its start.
+    const std::vector<float> heard = recorder.stop();
+    const std::size_t start = first_sound(heard);
+    ASSERT_LT(start, heard.size());
+    EXPECT_GT(level(heard, 660, start + RATE / 10, start + RATE), 0.04) << profile(heard);
+    EXPECT_LT(peak_level(heard, 990, start, start + RATE), 0.01) << profile(heard);
+    std::size_t last = heard.size();
+    while (last > start && std::abs(heard[last - 1]) <= 0.01f)
+        --last;
+    std::size_t sounding = last - start;
+    std::size_t second = start + std::size_t(RATE) * 1200 / 1000; // where it joins without a gap
+    for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200)) {
+        sounding -= gap.length();
+        second = gap.end;
+    }
+    EXPECT_GE(sounding, std::size_t(RATE) * 2350 / 1000) << profile(heard);
+    EXPECT_GT(level(heard, 990, second + RATE / 50, second + RATE / 10), 0.04) << profile(heard);
 }
 
 TEST_F(GaplessTest, APreloadErrorClearsThePreloadSilentlyAndTurningGaplessOffReleasesIt)
