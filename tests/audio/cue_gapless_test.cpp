@@ -148,7 +148,9 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     run_for(300);
 
     // Both files were heard in full: 2 × 1200 ms of one tone once the silences between are taken
-    // away (the pause, the hand-over). A hand-over that loses the second file's start falls short.
+    // away (the pause, the hand-over). The pause may cost a few tens of milliseconds the server
+    // had buffered, and the hand-over may overlap by a few; a hand-over that loses the second
+    // file's start (~145 ms when a waiting player resumes) falls short.
     const std::vector<float> heard = recorder.stop();
     const std::size_t first_heard = first_sound(heard);
     std::size_t last_heard = heard.size();
@@ -157,7 +159,7 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     std::size_t sounding = last_heard - first_heard;
     for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200))
         sounding -= gap.length();
-    EXPECT_GE(sounding, std::size_t(RATE) * 2350 / 1000) << profile(heard);
+    EXPECT_GE(sounding, std::size_t(RATE) * 2300 / 1000) << profile(heard);
     EXPECT_GT(level(heard, 1000, last_heard - RATE / 2, last_heard), 0.04);
 }
 
