@@ -1,5 +1,7 @@
 #include "ui/shared_playback.h"
 
+#include "ui/media_backend.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -26,6 +28,7 @@ constexpr int SETTLE_LIMIT_MS = 1500;
 SharedPlayback::SharedPlayback(QObject *parent)
     : QObject(parent), settle_limit_(new QTimer(this)), handover_(new QTimer(this))
 {
+    prepare_media_backend();
     handover_->setSingleShot(true);
     handover_->setTimerType(Qt::PreciseTimer);
     connect(handover_, &QTimer::timeout, this, &SharedPlayback::start_handover);

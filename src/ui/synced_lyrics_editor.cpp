@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "ui/application_icon.h"
 #include "ui/dialogs.h"
+#include "ui/media_backend.h"
 #include "ui/seek_slider.h"
 
 #include <QAudioOutput>
@@ -58,6 +59,7 @@ SyncedLyricsEditor::SyncedLyricsEditor(TrackPtr track_, Dialogs &dialogs, QWidge
     setMinimumSize(880, 620);
     resize(1050, 720);
 
+    prepare_media_backend();
     player_ = new QMediaPlayer(this);
     audio_output_ = new QAudioOutput(this);
     audio_output_->setVolume(0.8f);

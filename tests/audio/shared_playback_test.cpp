@@ -65,6 +65,33 @@ TEST_F(SharedPlaybackTest, DoubleClickPlaysPauseResumesAndStopSilences)
     EXPECT_LT(rms(after.stop()), 1e-4);
 }
 
+// A seek of a playing file flushes its pipeline; now and then the sink came back from that dropping
+// every sample as late, and the file ran on unheard. Each of a row of seeks must be heard.
+TEST_F(SharedPlaybackTest, EverySeekWhilePlayingIsHeard)
+{
+    add({u"long_440.flac"_s});
+    playback().play_row(0);
+    ASSERT_TRUE(wait_playing_past(300)) << player_state();
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    run_for(300);
+
+    std::vector<std::size_t> seeks;
+    for (const int place : {4000, 1000, 5000, 2000, 3500, 500, 4500, 1500}) {
+        seeks.push_back(recorder.snapshot().size());
+        playback()._seek_to(place);
+        run_for(500);
+    }
+    const std::vector<float> heard = recorder.stop();
+    EXPECT_EQ(player()->playbackState(), QMediaPlayer::PlayingState) << player_state();
+    for (std::size_t i = 0; i < seeks.size(); ++i) {
+        SCOPED_TRACE("seek " + std::to_string(i + 1));
+        // From 300 ms after the seek, past the sound server's latency, the tone plays on.
+        const std::size_t end = i + 1 < seeks.size() ? seeks[i + 1] : heard.size();
+        EXPECT_GT(level(heard, 440, seeks[i] + RATE * 3 / 10, end), 0.05) << profile(heard);
+    }
+}
+
 TEST_F(SharedPlaybackTest, PreviousRestartsAfterFiveSecondsAndShortcutsMove)
 {
     add({u"long_440.flac"_s, u"tone_660.flac"_s, u"tone_990.flac"_s});
