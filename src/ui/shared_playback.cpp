@@ -179,10 +179,8 @@ void SharedPlayback::preload(const QUrl &source)
 
 void SharedPlayback::clear_preload()
 {
-    handover_->stop();
     preload_source_.clear();
-    preload_started_ = false;
-    release(preload_.player);
+    take_back_handover(); // the preload player holds a file only once its hand-over has begun
 }
 
 void SharedPlayback::activate_preload()
