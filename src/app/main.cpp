@@ -1,7 +1,7 @@
 #include "core/settings_keys.h"
-#include "ui/application_icon.h"
-#include "ui/main_window.h"
-#include "ui/style.h"
+#include "ui/window/application_icon.h"
+#include "ui/window/main_window.h"
+#include "ui/window/style.h"
 
 #include <QApplication>
 

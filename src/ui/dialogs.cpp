@@ -1,13 +1,13 @@
 #include "ui/dialogs.h"
 
-#include "ui/auto_number_dialog.h"
-#include "ui/bulk_edit_dialog.h"
-#include "ui/genre_settings_dialog.h"
-#include "ui/lyrics_dialog.h"
-#include "ui/synced_lyrics_editor.h"
-#include "ui/tag_column_settings_dialog.h"
-#include "ui/title_suffix_dialog.h"
-#include "ui/title_suffix_settings_dialog.h"
+#include "ui/tagging/auto_number_dialog.h"
+#include "ui/tagging/bulk_edit_dialog.h"
+#include "ui/tagging/genre_settings_dialog.h"
+#include "ui/lyrics/lyrics_dialog.h"
+#include "ui/lyrics/synced_lyrics_editor.h"
+#include "ui/tagging/tag_column_settings_dialog.h"
+#include "ui/tagging/title_suffix_dialog.h"
+#include "ui/tagging/title_suffix_settings_dialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -5,8 +5,8 @@
 #include "audio/output_devices.h"
 #include "audio/visualizer.h"
 #include "playback_fixture.h"
-#include "ui/seek_slider.h"
-#include "ui/seek_visualizer.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/playback/seek_visualizer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 // transport; the editor stamps the time its own player has reached.
 #include "core/lrc.h"
 #include "playback_fixture.h"
-#include "ui/lyrics_windows.h"
+#include "ui/lyrics/lyrics_windows.h"
 #include "ui/scripted_dialogs.h"
-#include "ui/seek_slider.h"
-#include "ui/synced_lyrics_editor.h"
-#include "ui/synced_lyrics_viewer.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/lyrics/synced_lyrics_editor.h"
+#include "ui/lyrics/synced_lyrics_viewer.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

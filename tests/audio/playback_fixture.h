@@ -5,10 +5,10 @@
 
 #include "core/playlist_model.h"
 #include "support/pulse_server.h"
-#include "ui/playback_controller.h"
-#include "ui/seek_slider.h"
-#include "ui/shared_playback.h"
-#include "ui/spreadsheet_table_view.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/playback/seek_slider.h"
+#include "audio/shared_playback.h"
+#include "ui/table/spreadsheet_table_view.h"
 #include "ui/window_fixture.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/playlist_store.h"
 #include "tags/tag_writer.h"
-#include "ui/tag_workflow.h"
+#include "ui/tagging/tag_workflow.h"
 
 #include <QComboBox>
 #include <QProcess>

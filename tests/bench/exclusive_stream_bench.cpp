@@ -10,7 +10,7 @@
 #include "audio/visualizer.h"
 #include "support/pulse_server.h"
 #include "support/tone_files.h"
-#include "ui/seek_slider.h"
+#include "ui/playback/seek_slider.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

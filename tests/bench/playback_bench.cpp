@@ -6,9 +6,9 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "support/pulse_server.h"
-#include "ui/main_window.h"
-#include "ui/playback_controller.h"
-#include "ui/shared_playback.h"
+#include "ui/window/main_window.h"
+#include "ui/playback/playback_controller.h"
+#include "audio/shared_playback.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -10,9 +10,9 @@
 #include "core/playlist_store.h"
 #include "core/settings_keys.h"
 #include "tags/tag_reader.h"
-#include "ui/main_window.h"
-#include "ui/spreadsheet_table_view.h"
-#include "ui/style.h"
+#include "ui/window/main_window.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/style.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "ui/file_lock.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/window_fixture.h"
-#include "ui/spreadsheet_table_view.h"
+#include "ui/table/spreadsheet_table_view.h"
 
 #include <gtest/gtest.h>
 

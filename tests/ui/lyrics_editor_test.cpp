@@ -6,8 +6,8 @@
 #include "support/fixtures.h"
 #include "tags/tag_reader.h"
 #include "ui/scripted_dialogs.h"
-#include "ui/synced_lyrics_editor.h"
-#include "ui/synced_lyrics_viewer.h"
+#include "ui/lyrics/synced_lyrics_editor.h"
+#include "ui/lyrics/synced_lyrics_viewer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Dialog answers given in advance, so that tests drive the real window without blocking.
 
 #include "ui/dialogs.h"
-#include "ui/synced_lyrics_editor.h"
+#include "ui/lyrics/synced_lyrics_editor.h"
 
 #include <QQueue>
 

@@ -1,8 +1,8 @@
 // The seek bar on its own: a click on the groove seeks at once, a press on the handle drags, and
 // the trace lies inside the groove's box in both modes (screenshots saved for a look).
 #include "audio/visualizer.h"
-#include "ui/seek_slider.h"
-#include "ui/style.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/window/style.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "core/playlist_model.h"
-#include "ui/column_reorder_header.h"
-#include "ui/playlist_list_widget.h"
-#include "ui/spreadsheet_table_view.h"
+#include "ui/table/column_reorder_header.h"
+#include "ui/table/playlist_list_widget.h"
+#include "ui/table/spreadsheet_table_view.h"
 
 #include <gtest/gtest.h>
 

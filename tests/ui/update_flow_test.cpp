@@ -3,8 +3,8 @@
 // started from its temporary copy, and the window closes; every failure is shown and leaves the
 // window open.
 #include "support/update_packages.h"
-#include "ui/main_window.h"
-#include "ui/update_flow.h"
+#include "ui/window/main_window.h"
+#include "ui/window/update_flow.h"
 #include "ui/window_fixture.h"
 #include "update/updater_launch.h"
 

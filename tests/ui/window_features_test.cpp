@@ -1,14 +1,14 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
-#include "ui/column_reorder_header.h"
-#include "ui/main_window.h"
-#include "ui/marquee_label.h"
-#include "ui/playlist_files.h"
-#include "ui/playlist_list_widget.h"
+#include "ui/table/column_reorder_header.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/marquee_label.h"
+#include "ui/table/playlist_files.h"
+#include "ui/table/playlist_list_widget.h"
 #include "ui/window_fixture.h"
-#include "ui/spreadsheet_table_view.h"
-#include "ui/update_flow.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/update_flow.h"
 
 #include <gtest/gtest.h>
 

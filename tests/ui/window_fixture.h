@@ -4,7 +4,7 @@
 
 #include "core/i18n.h"
 #include "support/fixtures.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/scripted_dialogs.h"
 
 #include <gtest/gtest.h>

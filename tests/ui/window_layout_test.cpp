@@ -1,10 +1,10 @@
 // The window at its smallest size and in Japanese: every button shows its whole text, the hint
 // line wraps between hints, and the now-playing panel fits its viewport.
 #include "core/i18n.h"
-#include "ui/flow_layout.h"
-#include "ui/hint_label.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/hint_label.h"
 #include "ui/window_fixture.h"
-#include "ui/wrapping_push_button.h"
+#include "ui/widgets/wrapping_push_button.h"
 
 #include <gtest/gtest.h>
 

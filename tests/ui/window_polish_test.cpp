@@ -6,10 +6,10 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "tags/tag_writer.h"
-#include "ui/m3u_import_report.h"
-#include "ui/playlist_files.h"
-#include "ui/spreadsheet_table_view.h"
-#include "ui/style.h"
+#include "ui/table/m3u_import_report.h"
+#include "ui/table/playlist_files.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/style.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
 #include "tags/tag_reader.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>

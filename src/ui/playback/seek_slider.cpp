@@ -1,0 +1,119 @@
+#include "ui/playback/seek_slider.h"
+
+#include "core/settings_keys.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellora {
+
+SeekSlider::SeekSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+{
+    setMinimumHeight(MINIMUM_HEIGHT);
+}
+
+void SeekSlider::set_visualizer_mode(const QString &mode)
+{
+    _visualizer_mode = normalize_visualizer_mode(mode);
+    if (_visualizer_mode == u"off")
+        _visualizer_values.clear();
+    update();
+}
+
+void SeekSlider::set_visualizer_active(bool active)
+{
+    _visualizer_active = active;
+    if (!active)
+        _visualizer_values.clear();
+    update();
+}
+
+void SeekSlider::set_visualizer_values(std::vector<double> values)
+{
+    _visualizer_values = std::move(values);
+    update();
+}
+
+void SeekSlider::set_visualizer_color(const QString &color)
+{
+    const QColor parsed = QColor::fromString(color);
+    if (!parsed.isValid())
+        return;
+    _visualizer_color = parsed;
+    update();
+}
+
+bool SeekSlider::trace_visible() const
+{
+    return _visualizer_active && _visualizer_mode != u"off" && !_visualizer_values.empty();
+}
+
+void SeekSlider::paintEvent(QPaintEvent *event)
+{
+    // The trace first, so that the groove and the handle lie on top of it.
+    if (trace_visible() && width() > 8)
+        paint_trace();
+    QSlider::paintEvent(event);
+}
+
+void SeekSlider::paint_trace()
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor color = _visualizer_color;
+    color.setAlpha(TRACE_ALPHA);
+    painter.setPen(QPen(color, TRACE_WIDTH));
+    const QRectF box = QRectF(rect()).adjusted(3, 4, -3, -4);
+    const std::size_t count = _visualizer_values.size();
+    const double step = box.width() / static_cast<double>(std::max<std::size_t>(1, count - 1));
+    const bool spectrum = _visualizer_mode == u"spectrum";
+    const double amplitude = std::max(1.0, (spectrum ? 0.72 : 0.43) * box.height());
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = _visualizer_values[i];
+        const double x = box.left() + step * static_cast<double>(i);
+        const double y = spectrum ? box.bottom() - std::clamp(value, 0.0, 1.0) * amplitude
+                                  : box.center().y() - std::clamp(value, -1.0, 1.0) * amplitude;
+        line << QPointF(x, y);
+    }
+    painter.drawPolyline(line);
+}
+
+void SeekSlider::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QPointF at = event->position();
+    if (handle.contains(at.toPoint())) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    int offset = 0, span = 0;
+    if (orientation() == Qt::Horizontal) {
+        span = groove.right() - handle.width() + 1 - groove.left();
+        offset = static_cast<int>(std::lround(at.x())) - groove.left() - handle.width() / 2;
+    } else {
+        span = groove.bottom() - handle.height() + 1 - groove.top();
+        offset = static_cast<int>(std::lround(at.y())) - groove.top() - handle.height() / 2;
+    }
+    const int value =
+        QStyle::sliderValueFromPosition(minimum(), maximum(), offset, std::max(1, span), option.upsideDown);
+    setValue(value);
+    Q_EMIT seekRequested(value);
+    event->accept();
+}
+
+} // namespace vellora

@@ -1,0 +1,454 @@
+// Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, Undo routing,
+// saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/i18n.h"
+#include "core/playlist_model.h"
+#include "core/settings_keys.h"
+#include "ui/tagging/artwork_drop_label.h"
+#include "ui/table/column_reorder_header.h"
+#include "ui/dialogs.h"
+#include "ui/file_lock.h"
+#include "ui/lyrics/lyrics_windows.h"
+#include "ui/window/main_window.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/report_lines.h"
+#include "ui/table/spreadsheet_table_view.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QThread>
+
+#include <set>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int RETRY_DELAYS_MS[] = {60, 160, 320};
+
+QString normalized_playlist_path(const QString &path)
+{
+    return case_fold(resolved_path(path));
+}
+
+struct CueKey
+{
+    QString sheet, audio;
+    qint64 start, end;
+    friend bool operator==(const CueKey &, const CueKey &) = default;
+};
+
+CueKey cue_playlist_key(const Track &track)
+{
+    return {normalized_playlist_path(track.cue_path), normalized_playlist_path(track.path), track.cue_start_ms,
+            track.cue_end_ms};
+}
+
+QString remaining_steps(int remaining)
+{
+    if (remaining <= 0)
+        return {};
+    if (remaining == 1)
+        return vellora::tr(" 1 undo step remains.", " あと 1 操作戻せます。");
+    return vellora::tr(" %1 undo steps remain.", " あと %1 操作戻せます。").arg(remaining);
+}
+
+} // namespace
+
+void MainWindow::_take_missing_checkpoints()
+{
+    for (const TrackPtr &track : model_->tracks()) {
+        if (!edit_checkpoints_.count(track.get()))
+            edit_checkpoints_[track.get()] = {track, track->to_dict()};
+    }
+}
+
+void MainWindow::_sync_edit_mode_controls(bool enabled)
+{
+    const QSignalBlocker button_blocker(edit_mode_button_);
+    const QSignalBlocker action_blocker(actions_.edit_mode);
+    menus_.tags->menuAction()->setVisible(enabled);
+    edit_mode_button_->setChecked(enabled);
+    edit_mode_button_->setText(enabled ? vellora::tr("Finish Editing", "編集を終了") : vellora::tr("Edit Mode", "編集モード"));
+    actions_.edit_mode->setChecked(enabled);
+    actions_.edit_mode->setText(enabled ? vellora::tr("Exit Edit Mode", "編集モードを終了") : vellora::tr("Edit Mode", "編集モード"));
+    synced_lyrics_button_->setText(enabled ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集")
+                                           : vellora::tr("Synchronized Lyrics", "同期歌詞"));
+}
+
+void MainWindow::set_edit_mode(bool enabled, bool announce)
+{
+    if (edit_mode_ && !enabled) {
+        table_->setFocus();
+        QCoreApplication::processEvents(); // an open cell editor commits its value
+        _sync_edit_mode_controls(true);
+        QList<int> dirty(model_->dirty_rows().begin(), model_->dirty_rows().end());
+        std::sort(dirty.begin(), dirty.end());
+        if (!dirty.isEmpty() && !_save_tag_rows(dirty)) {
+            show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
+                                    "保存が完了しなかったため、編集モードを継続します。"),
+                        8000);
+            return;
+        }
+        model_->clear_undo_history();
+        edit_checkpoints_.clear();
+    }
+    if (enabled) {
+        if (!edit_mode_) {
+            model_->clear_undo_history();
+            edit_checkpoints_.clear();
+            _take_missing_checkpoints();
+            lyrics_->close_viewers();
+        }
+        playback_->stop_playback();
+    }
+
+    const bool was_editing = edit_mode_;
+    edit_mode_ = enabled;
+    table_->set_editing_enabled(enabled);
+    artwork_label_->set_editing_enabled(enabled);
+    header_->setSectionsClickable(!enabled);
+    header_->set_sections_movable(!enabled);
+    transport_->setEnabled(!enabled);
+    options_group_->setEnabled(!enabled);
+    for (QAction *action : {actions_.play_pause, actions_.stop, actions_.previous, actions_.next})
+        action->setEnabled(!enabled);
+    for (QWidget *widget : std::initializer_list<QWidget *>{remove_artwork_button_, cancel_edit_button_, bulk_edit_button_})
+        widget->setVisible(enabled);
+    for (QAction *action : {actions_.auto_number, actions_.title_suffix, actions_.save_tags, actions_.embed_artwork,
+                            actions_.remove_artwork})
+        action->setEnabled(enabled);
+    for (QPushButton *button : {bulk_edit_button_, auto_number_button_, title_suffix_button_, save_tags_button_,
+                                remove_artwork_button_})
+        button->setEnabled(enabled);
+    actions_.undo->setEnabled(true);
+    _refresh_undo_action_text();
+    _refresh_playlist_buttons();
+    _sync_edit_mode_controls(enabled);
+    _update_table_hint();
+    if (enabled)
+        table_->setFocus();
+
+    if (announce && enabled != was_editing) {
+        if (enabled)
+            show_status(vellora::tr("Edit Mode enabled. Playback has stopped.", "編集モードを開始しました。楽曲再生は停止しています。"), 6000);
+        else
+            show_status(vellora::tr("Edit Mode closed. Double-click a track to play it.",
+                                    "編集モードを終了しました。ダブルクリックで再生できます。"),
+                        6000);
+    }
+}
+
+void MainWindow::cancel_edit_mode()
+{
+    if (!edit_mode_)
+        return;
+    table_->setFocus();
+    QCoreApplication::processEvents();
+    model_->reset_records([this] {
+        for (const TrackPtr &track : model_->tracks()) {
+            const auto checkpoint = edit_checkpoints_.find(track.get());
+            if (checkpoint == edit_checkpoints_.end())
+                continue;
+            try {
+                *track = Track::from_dict(checkpoint->second.state); // the record keeps its identity
+            } catch (const std::exception &) {
+            }
+        }
+    });
+    model_->clear_undo_history();
+    Q_EMIT model_->tracksChanged();
+    edit_checkpoints_.clear();
+    set_edit_mode(false, false);
+    show_status(vellora::tr("Discarded unsaved edits and returned to playback mode.",
+                            "未保存の編集をキャンセルし、再生モードへ戻りました。"),
+                6000);
+}
+
+bool MainWindow::_confirm_close_with_unsaved_edits()
+{
+    if (!edit_mode_)
+        return true;
+    table_->setFocus();
+    QCoreApplication::processEvents(); // an open cell editor commits its value
+    const auto dirty = qint64(model_->dirty_rows().size());
+    if (dirty == 0)
+        return true;
+    const QString count = current_language() == u"ja" ? QString::number(dirty) : vellora::tracks(dirty);
+    const int choice =
+        dialogs().ask_choice(this, vellora::tr("Unsaved Changes", "未保存の変更"),
+                             vellora::tr("The tag edits of %1 have not been saved. Save them before closing?",
+                                         "%1 曲のタグ編集が保存されていません。終了する前に保存しますか？")
+                                 .arg(count),
+                             {{vellora::tr("Save", "保存"), QMessageBox::AcceptRole},
+                              {vellora::tr("Discard", "破棄"), QMessageBox::DestructiveRole}});
+    if (choice == 0) {
+        set_edit_mode(false); // stays in Edit Mode when a file could not be saved
+        return !edit_mode_;
+    }
+    if (choice == 1) {
+        cancel_edit_mode(); // the records return to their files' values before the playlist is stored
+        return true;
+    }
+    return false; // Cancel
+}
+
+void MainWindow::undo_last_edit()
+{
+    if (!edit_mode_) {
+        undo_last_playlist_operation();
+        return;
+    }
+    table_->setFocus();
+    QCoreApplication::processEvents();
+    if (!model_->undo_last_edit()) {
+        show_status(vellora::tr("There are no edits to undo.", "元に戻せる編集履歴はありません。"), 4000);
+        return;
+    }
+    show_status(vellora::tr("Undid the last edit.", "直前の編集を元に戻しました。") + remaining_steps(model_->undo_count()), 5000);
+}
+
+void MainWindow::undo_last_playlist_operation()
+{
+    if (model_->playlist_undo_count() == 0) {
+        show_status(vellora::tr("There are no playlist changes to undo.", "元に戻せるプレイリスト操作はありません。"), 4000);
+        return;
+    }
+    playback_->stop_playback();
+    playback_->forget_current_track();
+    if (!model_->undo_last_playlist_operation())
+        return;
+    if (model_->rowCount() > 0)
+        table_->selectRow(0);
+    show_status(vellora::tr("Undid the last playlist change.", "直前のプレイリスト操作を元に戻しました。")
+                    + remaining_steps(model_->playlist_undo_count()),
+                5000);
+}
+
+void MainWindow::_show_edit_mode_required()
+{
+    show_status(vellora::tr("Click Edit Mode at the top to change cells.", "セルを変更するには、上部の「編集モード」を押してください。"),
+                5000);
+}
+
+void MainWindow::_table_double_clicked(const QModelIndex &index)
+{
+    // In Edit Mode the double click opens the cell editor; the rating and lyrics cells act on a
+    // single click.
+    if (edit_mode_ || !index.isValid())
+        return;
+    const QString key = model_->column_key(index.column());
+    if (key == u"unsycedlyrics" || key == RATING_WMP_KEY)
+        return;
+    playback_->play_row(index.row());
+}
+
+QList<int> MainWindow::_selected_rows() const
+{
+    std::set<int> rows;
+    for (const QModelIndex &index : table_->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return QList<int>(rows.begin(), rows.end());
+}
+
+QList<int> MainWindow::_selected_or_current_rows() const
+{
+    QList<int> rows = _selected_rows();
+    if (rows.isEmpty() && table_->currentIndex().isValid())
+        rows << table_->currentIndex().row();
+    return rows;
+}
+
+void MainWindow::save_selected_tags()
+{
+    QList<int> rows = _selected_rows();
+    if (rows.isEmpty()) {
+        rows = QList<int>(model_->dirty_rows().begin(), model_->dirty_rows().end());
+        std::sort(rows.begin(), rows.end());
+    }
+    if (rows.isEmpty()) {
+        show_status(vellora::tr("Select tracks to save.", "保存する曲を選択してください。"), 4000);
+        return;
+    }
+    _save_tag_rows(rows);
+}
+
+QString MainWindow::_filename_pattern() const
+{
+    const QAction *checked = filename_group_->checkedAction();
+    const QString pattern = checked ? checked->data().toString() : QString();
+    return FILENAME_PATTERNS.contains(pattern) ? pattern : u"off"_s;
+}
+
+void MainWindow::_filename_pattern_selected(QAction *action)
+{
+    const QString pattern = action->data().toString();
+    if (!FILENAME_PATTERNS.contains(pattern))
+        return;
+    settings_->setValue(QString::fromLatin1(key::FILENAME_PATTERN), pattern);
+    settings_->setValue(QString::fromLatin1(key::AUTO_RENAME_FILES), pattern != u"off");
+    if (pattern == u"off")
+        show_status(vellora::tr("Automatic filename changes disabled.", "タグ保存時のファイル名自動変更をオフにしました。"), 5000);
+    else if (pattern == u"disc_track_title")
+        show_status(vellora::tr("Files will be renamed to D_T_Title when tags are saved.", "タグ保存時に「D_T_タイトル」へ自動変更します。"), 5000);
+    else
+        show_status(vellora::tr("Files will be renamed to T_Title when tags are saved.", "タグ保存時に「T_タイトル」へ自動変更します。"), 5000);
+}
+
+QString MainWindow::_save_track_tags_with_retry(Track &track)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return tag_saver_(track);
+        } catch (const std::exception &error) {
+            if (attempt >= 3 || !_is_probable_file_lock_error(error))
+                throw;
+            playback_->release_playback_sources();
+            QCoreApplication::processEvents();
+            QThread::msleep(RETRY_DELAYS_MS[attempt]);
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+bool MainWindow::_save_tag_rows(const QList<int> &requested)
+{
+    std::set<int> distinct;
+    for (const int row : requested) {
+        if (row >= 0 && row < model_->rowCount())
+            distinct.insert(row);
+    }
+    const QList<int> rows(distinct.begin(), distinct.end());
+    if (rows.isEmpty())
+        return true;
+    playback_->stop_playback();
+
+    const QString label = vellora::tr("Writing tags", "タグを書き込み中");
+    QProgressDialog progress(label, vellora::tr("Cancel", "キャンセル"), 0, int(rows.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    const QString pattern = _filename_pattern();
+    int saved = 0;
+    bool cancelled = false;
+    QStringList errors;
+    for (int k = 0; k < rows.size(); ++k) {
+        if (progress.wasCanceled()) {
+            cancelled = true;
+            break;
+        }
+        const int row = rows[k];
+        if (row >= model_->rowCount())
+            continue; // the table changed while events were processed
+        const TrackPtr track = model_->tracks()[row];
+        progress.setValue(k);
+        progress.setLabelText(label + u'\n' + track->filename);
+        QCoreApplication::processEvents();
+        try {
+            const QString previous_path = track->path;
+            prepare_track_for_save(*track, row, pattern);
+            _save_track_tags_with_retry(*track);
+            _sync_saved_track_across_playlists(*track, previous_path);
+            model_->dirty_rows().remove(row);
+            if (edit_mode_)
+                edit_checkpoints_[track.get()] = {track, track->to_dict()};
+            ++saved;
+        } catch (const std::exception &error) {
+            errors << track->filename + u": "_s + error_message(error);
+        }
+    }
+    cancelled = cancelled || progress.wasCanceled();
+    if (cancelled)
+        progress.close();
+    else
+        progress.setValue(int(rows.size()));
+
+    Q_EMIT model_->layoutAboutToBeChanged();
+    Q_EMIT model_->layoutChanged();
+    _save_active_playlist();
+
+    const int failed = int(errors.size());
+    if (failed > 0) {
+        QString summary = current_language() == u"ja"
+                              ? u"成功: %1 曲　失敗: %2 曲"_s.arg(saved).arg(failed) + (cancelled ? u"　キャンセル済み"_s : QString())
+                              : u"Succeeded: %1  Failed: %2"_s.arg(saved).arg(failed) + (cancelled ? u"  Cancelled"_s : QString());
+        dialogs().warn(this, vellora::tr("Some Tags Could Not Be Saved", "一部のタグを保存できませんでした"),
+                       summary + u"\n\n"_s + first_report_lines(errors));
+    } else if (cancelled) {
+        dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
+                         current_language() == u"ja" ? u"中断するまでに %1 曲を保存しました。"_s.arg(saved)
+                                                     : u"Saved %1 before cancellation."_s.arg(tracks(saved)));
+    } else {
+        QString text;
+        if (current_language() == u"ja")
+            text = pattern != u"off" ? u"%1 曲のタグとファイル名を保存しました。"_s.arg(saved)
+                                     : u"%1 曲のタグを保存しました。ファイル名の自動変更は行っていません。"_s.arg(saved);
+        else
+            text = pattern != u"off" ? u"Saved tags and filenames for %1."_s.arg(tracks(saved))
+                                     : u"Saved tags for %1. Automatic filename changes are off."_s.arg(tracks(saved));
+        dialogs().inform(this, vellora::tr("Save Complete!", "保存が完了しました！"), text);
+    }
+    if (failed == 0 && !cancelled)
+        show_status(current_language() == u"ja" ? u"%1 曲のタグを保存しました。"_s.arg(saved)
+                                                : u"Saved tags for %1."_s.arg(tracks(saved)),
+                    7000);
+    else
+        show_status(vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲").arg(saved).arg(failed),
+                    7000);
+    return failed == 0 && !cancelled;
+}
+
+void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QString &previous_path)
+{
+    const QString previous = normalized_playlist_path(previous_path);
+    const QString current = normalized_playlist_path(track.path);
+    const bool path_changed = previous != current;
+    const std::optional<CueKey> cue_key = track.is_cue_track() ? std::optional<CueKey>(cue_playlist_key(track)) : std::nullopt;
+    const Json cue_entry = track.is_cue_track() ? track.to_playlist_entry() : Json();
+
+    OrderedMap<Json> updated;
+    for (const auto &[name, entries] : store_->playlists) {
+        Json rebuilt = Json::array();
+        for (const Json &entry : entries) {
+            if (entry.is_string()) {
+                const bool follows = path_changed && normalized_playlist_path(to_qstring(entry.get<std::string>())) == previous;
+                rebuilt.push_back(follows ? Json(track.path.toStdString()) : entry);
+                continue;
+            }
+            Json copy = entry;
+            if (cue_key) {
+                try {
+                    const Track stored = Track::from_dict(copy);
+                    if (stored.is_cue_track() && cue_playlist_key(stored) == *cue_key) {
+                        rebuilt.push_back(cue_entry);
+                        continue;
+                    }
+                } catch (const std::exception &) {
+                    // An entry that is no record stays as it is.
+                }
+            }
+            if (path_changed && copy.is_object() && copy.contains("path") && copy["path"].is_string()
+                && normalized_playlist_path(to_qstring(copy["path"].get<std::string>())) == previous) {
+                copy["path"] = track.path.toStdString();
+                if (copy.contains("filename"))
+                    copy["filename"] = last_path_component(track.path).toStdString();
+            }
+            rebuilt.push_back(copy);
+        }
+        updated.set(name, rebuilt);
+    }
+    store_->playlists = std::move(updated);
+}
+
+} // namespace vellora

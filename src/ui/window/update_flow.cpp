@@ -1,0 +1,68 @@
+#include "ui/window/update_flow.h"
+
+#include "core/i18n.h"
+#include "core/settings_keys.h"
+#include "ui/dialogs.h"
+#include "ui/window/main_window.h"
+#include "ui/window/recent_folders.h"
+#include "update/updater_launch.h"
+
+#include <QTimer>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+UpdateFlow::UpdateFlow(MainWindow &window) : QObject(&window), window_(window)
+{
+}
+
+void UpdateFlow::apply_update_package()
+{
+    RecentFolders folders(window_.settings());
+    const QString path = window_.dialogs().ask_open_file(
+        &window_, vellora::tr("Select Vellora Update", "Velloraのアップデートを選択"),
+        vellora::tr("Vellora updates (*.zip);;All files (*.*)",
+                    "Vellora更新ZIP (*.zip);;すべてのファイル (*.*)"),
+        folders.folder(FileKind::UpdatePackage));
+    if (path.isEmpty())
+        return;
+    folders.remember(FileKind::UpdatePackage, path);
+    apply_update_package_file(path);
+}
+
+bool UpdateFlow::apply_update_package_file(const QString &path)
+{
+    const QString version = QString::fromLatin1(APPLICATION_VERSION);
+    UpdatePackageInfo package;
+    try {
+        package = inspect_update_package(path, version);
+    } catch (const UpdatePackageError &error) {
+        window_.dialogs().critical(&window_, vellora::tr("Invalid Update", "無効なアップデート"),
+                                   error.message());
+        return false;
+    }
+    const QString size = QString::number(double(package.payload_size()) / 1048576.0, 'f', 1);
+    const QString count = QString::number(package.files.size());
+    const QString question =
+        current_language() == u"ja"
+            ? u"Velloraを %1 から %2 へ更新しますか？\n\n%3ファイル（%4 MB）を置き換え、アプリを終了します。\nバックアップはローカルのアプリデータへ保存されます。"_s
+                  .arg(package.from_version, package.to_version, count, size)
+            : u"Update Vellora from %1 to %2?\n\n%3 files (%4 MB) will be replaced. The application will close.\nA backup will be kept in your local application data."_s
+                  .arg(package.from_version, package.to_version, count, size);
+    if (!window_.dialogs().ask_yes_no(&window_, vellora::tr("Apply Update", "アップデートを適用"), question))
+        return false;
+    try {
+        launch_update_installer(package, version);
+    } catch (const UpdatePackageError &error) {
+        window_.dialogs().critical(&window_, vellora::tr("Update Error", "アップデートエラー"),
+                                   error.message());
+        return false;
+    }
+    window_.show_status(vellora::tr("The updater has started. Closing Vellora…",
+                                    "アップデーターを起動しました。Velloraを終了します…"));
+    QTimer::singleShot(100, &window_, &QWidget::close);
+    return true;
+}
+
+} // namespace vellora
