@@ -3,10 +3,20 @@
 #include "ui/window/main_window.h"
 #include "ui/window/style.h"
 
+#include "vellora_version.h"
+
 #include <QApplication>
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window system is touched, so that it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts(VELLORA_VERSION_TEXT);
+        return 0;
+    }
     vellora::set_application_identity();
     vellora::migrate_legacy_settings();
 

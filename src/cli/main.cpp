@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "core/settings_keys.h"
 
+#include "vellora_version.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -46,7 +48,8 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   lrc FILE [--at MS] [--write OUT]
   m3u import FILE
   m3u export OUT PATH...
-  update verify ZIP --installed VERSION)";
+  update verify ZIP --installed VERSION
+  --version)";
 
 } // namespace
 
@@ -69,6 +72,10 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args.size() == 1 && args.first() == u"--version") {
+        print_line(QStringLiteral(VELLORA_VERSION_TEXT));
+        return 0;
     }
     const auto command = commands.find(args.takeFirst());
     if (command == commands.end()) {

@@ -4,6 +4,7 @@
 #include "core/playlist_store.h"
 #include "core/text_util.h"
 #include "json/bounded_json.h"
+#include "vellora_version.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace vellora {
+
+const char APPLICATION_VERSION[] = VELLORA_VERSION;
 
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@ namespace vellora {
 
 inline constexpr char ORGANIZATION_NAME[] = "Kestrelwood Consulting";
 inline constexpr char APPLICATION_NAME[] = "Vellora";
-inline constexpr char APPLICATION_VERSION[] = "1.0.0";
+extern const char APPLICATION_VERSION[]; // the project version, "X.Y.Z" (settings_keys.cpp)
 
 // The settings keys. Their defaults and read normalisation live in one table (settings_keys.cpp);
 // every read goes through SettingsReader.

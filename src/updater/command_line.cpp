@@ -8,6 +8,7 @@ QString usage_text()
 {
     return u"usage: VelloraUpdater --patch PATCH --install-dir INSTALL_DIR --current-version CURRENT_VERSION\n"
            "                      [--wait-pid WAIT_PID] [--backup-root BACKUP_ROOT] [--silent] [--elevated]\n"
+           "       VelloraUpdater --version\n"
            "\n"
            "Applies a verified Vellora update package with backup and roll-back.\n"_s;
 }

@@ -4,6 +4,7 @@
 #include "updater/command_line.h"
 #include "updater/installer.h"
 #include "updater/platform.h"
+#include "vellora_version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,7 +41,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QString error;
     bool help = false;
-    const std::optional<CommandLine> options = parse_command_line(QCoreApplication::arguments().mid(1), error, help);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments == QStringList{u"--version"_s}) {
+        print_to(stdout, QStringLiteral(VELLORA_VERSION_TEXT "\n"));
+        return 0;
+    }
+    const std::optional<CommandLine> options = parse_command_line(arguments, error, help);
     if (help) {
         print_to(stdout, usage_text());
         return 0;
