@@ -6,6 +6,8 @@
 #include "vellora_version.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -25,8 +27,18 @@ int main(int argc, char *argv[])
     vellora::install_application_style_sheet(app, QStringLiteral("dark"));
     QApplication::setWindowIcon(vellora::application_icon());
 
-    // The window shows at once; a large active playlist then loads behind a progress dialog.
-    vellora::MainWindow window(nullptr, nullptr, vellora::MainWindow::StartupLoad::WhenEventLoopRuns);
+    // Files and folders named on the command line (the desktop's "Open With") are added to the
+    // active playlist once the window is up; the playlist is then read before the window shows, so
+    // that they join it after its tracks. Without them the window shows at once and a large active
+    // playlist loads behind a progress dialog.
+    QStringList paths;
+    for (const QString &argument : QApplication::arguments().mid(1))
+        paths << QFileInfo(argument).absoluteFilePath();
+    const auto startup_load = paths.isEmpty() ? vellora::MainWindow::StartupLoad::WhenEventLoopRuns
+                                              : vellora::MainWindow::StartupLoad::DuringConstruction;
+    vellora::MainWindow window(nullptr, nullptr, startup_load);
     window.show();
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, &window, [&window, paths] { window.add_paths(paths); });
     return app.exec();
 }

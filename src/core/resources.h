@@ -4,7 +4,8 @@
 
 namespace vellora {
 
-// The folder that holds the delivered "assets" folder: the program's own folder.
+// The folder that holds the delivered "assets" folder: the program's own folder when "assets" lies
+// beside it, else the installed data folder (share/vellora beside bin/ on Linux).
 QString resource_base();
 
 // A delivered data file: the relative path joined to the resource base.
