@@ -49,6 +49,7 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   m3u import FILE
   m3u export OUT PATH...
   update verify ZIP --installed VERSION
+  update pack NEW_TREE --from VERSION --to VERSION [--old OLD_TREE] --out FILE.zip
   --version)";
 
 } // namespace
