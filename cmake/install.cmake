@@ -80,13 +80,12 @@ set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Vellora keeps named playlists of audio files and of CUE-sheet tracks, shows
- the active playlist as a table of tag columns, and in Edit Mode edits tags
- cell by cell and writes them back into the files.
- .
- The package also holds vellora-cli, a command-line companion for batch work,
- and VelloraUpdater, which applies Vellora update packages.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vellora keeps named playlists of audio files and of CUE-sheet tracks, shows
+the active playlist as a table of tag columns, and in Edit Mode edits tags
+cell by cell and writes them back into the files.
+
+The package also holds vellora-cli, a command-line companion for batch work,
+and VelloraUpdater, which applies Vellora update packages.")
 # The libraries the programs link come from dpkg-shlibdeps; what they load at run time (the media
 # backend's GStreamer elements) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
