@@ -7,6 +7,7 @@
 #include "support/pulse_server.h"
 #include "support/tone_files.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -471,10 +472,13 @@ TEST_F(ExclusivePlayerTest, TheStreamCallbackAllocatesNothing)
         player.play();
         ASSERT_TRUE(player.queue_source(second));
         int copies = 0;
-        while (player.state() == u"playing") {
+        // The two files last half a second each; a player still playing after ten seconds has hung.
+        QDeadlineTimer deadline(10000);
+        while (player.state() == u"playing" && !deadline.hasExpired()) {
             copies += player.latest_visualizer_samples().empty() ? 0 : 1;
             QTest::qWait(10);
         }
+        ASSERT_NE(player.state(), u"playing"_s) << "still playing after 10 s";
         EXPECT_EQ(allocations_in_stream_callback() - before, 0);
         EXPECT_GT(counter.calls.load(), 20);
         EXPECT_GT(copies, 20);

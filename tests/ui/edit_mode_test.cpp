@@ -267,7 +267,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
             result << prefix + QString::number(i);
         return result;
     };
-    // The store saves that `action` leads to, once the save it scheduled has had time to run.
+    // The store saves that `action` leads to, counted once the save it scheduled has run.
     const auto saves_after = [&](const std::function<void()> &action) {
         window->_save_active_playlist();
         const int before = window->store().save_count();
@@ -275,7 +275,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
         table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
                                        QItemSelectionModel::ClearAndSelect);
         action();
-        QTest::qWait(400);
+        QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000);
         return window->store().save_count() - before;
     };
 

@@ -115,7 +115,11 @@ TEST_F(WindowTest, AddingMusicExpandsSheetsSkipsDuplicatesAndSortsNaturally)
     EXPECT_EQ(window->statusBar()->currentMessage(), u"No new supported audio or CUE tracks were found.");
 
     // The playlist reaches the store 250 ms after the change, and comes back at the next start.
-    QTest::qWait(400);
+    const auto stored_rows = [&] {
+        const Json *stored = window->store().playlists.find(PLAYBACK_QUEUE);
+        return stored ? stored->size() : 0u;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored_rows() == 5u; }, 5000));
     const Json *queue = window->store().playlists.find(PLAYBACK_QUEUE);
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->size(), 5u);
