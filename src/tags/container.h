@@ -70,4 +70,11 @@ struct OpenedAudioFile
 OpenedAudioFile open_audio_file(const QString &path, bool read_properties = false,
                                 TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
 
+// Why a file's tags could not be read, told apart from a file that simply has none: the system's
+// reason when the file cannot be opened, the damaged-file message when the tag library cannot make
+// sense of it. Empty when it was read, and for a format without a tag container (raw AAC).
+QString read_failure(const OpenedAudioFile &opened, const QString &path);
+// The message for a file whose content the tag library cannot read.
+QString damaged_file_message();
+
 } // namespace vellora

@@ -29,8 +29,8 @@ struct MusicEntry
     std::unique_ptr<Track> track; // a sheet's virtual track, already built (kept apart: entries stay small)
     QString audio_path;         // otherwise the resolved path of the audio file still to be read
 
-    // The entry's record: its virtual track, or the audio file read now.
-    Track read() &&;
+    // The entry's record: its virtual track, or the audio file read now (`failure` as from_path gives it).
+    Track read(QString *failure = nullptr) &&;
 };
 
 struct MusicListing
@@ -49,7 +49,8 @@ struct MusicExpansion
     std::vector<Track> tracks;
     QStringList identities;   // each track's playlist identity, in the same order
     QStringList sheet_errors; // "{sheet file name}: {message}"
-    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read
+    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read, and of
+                              // audio files that were added though their tags could not be read
     bool cancelled = false;
 };
 

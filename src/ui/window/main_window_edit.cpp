@@ -1,5 +1,6 @@
 // Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, Undo routing,
 // saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
+#include "core/edit_checkpoints.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/i18n.h"
@@ -158,24 +159,32 @@ void MainWindow::cancel_edit_mode()
         return;
     table_->setFocus();
     QCoreApplication::processEvents();
-    model_->reset_records([this] {
-        for (const TrackPtr &track : model_->tracks()) {
-            const auto checkpoint = edit_checkpoints_.find(track.get());
-            if (checkpoint == edit_checkpoints_.end())
-                continue;
-            try {
-                *track = Track::from_dict(checkpoint->second.state); // the record keeps its identity
-            } catch (const std::exception &) {
-            }
-        }
+    std::vector<int> not_restored;
+    model_->reset_records([&] {
+        not_restored = restore_edit_checkpoints(model_->tracks(), [this](const Track *track) -> const Json * {
+            const auto checkpoint = edit_checkpoints_.find(track);
+            return checkpoint == edit_checkpoints_.end() ? nullptr : &checkpoint->second.state;
+        });
     });
     model_->clear_undo_history();
     Q_EMIT model_->tracksChanged();
     edit_checkpoints_.clear();
     set_edit_mode(false, false);
-    show_status(vellora::tr("Discarded unsaved edits and returned to playback mode.",
-                            "未保存の編集をキャンセルし、再生モードへ戻りました。"),
-                6000);
+    if (not_restored.empty()) {
+        show_status(vellora::tr("Discarded unsaved edits and returned to playback mode.",
+                                "未保存の編集をキャンセルし、再生モードへ戻りました。"),
+                    6000);
+        return;
+    }
+    QStringList rows;
+    for (const int row : not_restored)
+        rows << QString::number(row + 1);
+    show_status(
+        vellora::tr(
+            "Returned to playback mode, but rows %1 could not be restored and keep their edited values.",
+            "再生モードへ戻りましたが、%1 行目は復元できず、編集後の値のままです。")
+            .arg(rows.join(u", "_s)),
+        10000);
 }
 
 bool MainWindow::_confirm_close_with_unsaved_edits()
