@@ -235,11 +235,6 @@ const ExtensionRule *rule_for(const QString &extension)
 
 } // namespace
 
-bool extension_names_a_container(const QString &extension)
-{
-    return rule_for(extension) != nullptr;
-}
-
 bool extension_allows(const QString &extension, Container container)
 {
     const ExtensionRule *rule = rule_for(extension);

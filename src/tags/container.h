@@ -41,7 +41,6 @@ Container detect_container(TagLib::IOStream &stream);
 // The containers a file with this extension (lower-cased, with its dot) may hold; Unknown when the
 // extension promises none in particular.
 bool extension_allows(const QString &extension, Container container);
-bool extension_names_a_container(const QString &extension);
 
 // The container a file of this extension holds when its content says nothing clear.
 Container container_for_extension(const QString &extension);

@@ -121,13 +121,6 @@ std::vector<Track> parse_cue_sheet(const QString &path)
     return tracks;
 }
 
-QStringList discover_cue_files(const QStringList &paths)
-{
-    return discover_files(paths, [](const QString &path) {
-        return file_extension(QFileInfo(path).fileName()).toLower() == u".cue";
-    });
-}
-
 Track MusicEntry::read(QString *failure) &&
 {
     if (failure)

@@ -16,10 +16,6 @@ namespace vellora {
 // CueSheetError with the system's own message when the sheet cannot be expanded.
 std::vector<Track> parse_cue_sheet(const QString &path);
 
-// The CUE sheets in the given files and folders (folders at every depth), absolute and resolved,
-// each once (ignoring letter case), in discovery order. Named sheets are kept even when missing.
-QStringList discover_cue_files(const QStringList &paths);
-
 // What adding files and folders to a playlist finds, in its final order, before any audio file is
 // read: the virtual tracks of every sheet and every other audio file, without the disc images of
 // the sheets, without entries whose identity is already known, in natural file-name order.

@@ -323,16 +323,6 @@ void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
 
 } // namespace
 
-QString _first(const NameView &view, const QString &name, const QString &fallback)
-{
-    return first_value(view, name_view_key(name, view.family), fallback);
-}
-
-QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback)
-{
-    return value_or_frame(view, name_view_key(name, view.family), frame_id, fallback);
-}
-
 std::pair<QString, QString> _split_pair(const QString &text)
 {
     const qsizetype slash = text.indexOf(u'/');

@@ -38,8 +38,6 @@ struct NameView
     TagLib::ID3v2::Tag *frames = nullptr;
 };
 
-QString _first(const NameView &view, const QString &name, const QString &fallback = {});
-QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback = {});
 std::pair<QString, QString> _split_pair(const QString &text);
 
 } // namespace vellora

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A user's core loop in the real window under Xvfb: Ctrl+E, type a title into a cell, Ctrl+E
-# again, and the new tag is in the file as an independent reader (mutagen) sees it.
+# A user's core loop in the real window under Xvfb: Ctrl+E, go to the first row's Title cell with
+# the keyboard, type a title, Ctrl+E again, and the new tag is in the file as an independent
+# reader (mutagen) sees it.
 set -euo pipefail
 app=$1 fixtures=$2
 home=$(mktemp -d)
@@ -21,7 +22,9 @@ xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
     wid=$(xdotool search --onlyvisible --name "^Vellora" | head -1)
     xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool key ctrl+e
-    xdotool mousemove --sync 334 123 click 1   # the first row'"'"'s Title cell
+    # In Edit Mode the table has the keyboard focus: the first row'"'"'s first cell is "#", Title
+    # follows it, and typing opens its editor.
+    xdotool key ctrl+Home Right
     xdotool type --delay 50 "Typed in Xvfb"
     xdotool key Return ctrl+e
     for _ in $(seq 1 200); do [ "$(read_title)" = "Typed in Xvfb" ] && break; sleep 0.1; done
