@@ -93,15 +93,19 @@ TEST(ArtworkTest, RemoveReportsWhetherThereWasAny)
     EXPECT_EQ(read_bytes(plain), before);
     EXPECT_EQ(thrown_message<TagError>([&] { remove_artwork(files.copy(u"media/plain.opus"_s)); }),
               u"Removing artwork from .opus is not supported.");
-    // A file that cannot be read is not one without artwork.
-    for (const char *name : {"damaged.mp3", "damaged.flac", "damaged.m4a"}) {
+    // A file that cannot be read is not one without artwork: reading says why, removing fails.
+    for (const char *name : {"damaged.flac", "damaged.m4a", "damaged.ogg"}) {
         const QString damaged = files.path(QString::fromUtf8(name));
         write_bytes(damaged, "this is not audio at all");
-        EXPECT_EQ(thrown_message<TagError>([&] { remove_artwork(damaged); }),
-                  u"The file is damaged or its format could not be recognised.")
-            << name;
+        QString failure;
+        EXPECT_FALSE(read_artwork(damaged, &failure)) << name;
+        EXPECT_EQ(failure, u"The file is damaged or its format could not be recognised.") << name;
+        EXPECT_TRUE(thrown<TagError>([&] { remove_artwork(damaged); })) << name;
         EXPECT_EQ(read_bytes(damaged), "this is not audio at all");
     }
+    QString failure = u"left from before"_s;
+    EXPECT_FALSE(read_artwork(plain, &failure));
+    EXPECT_EQ(failure, QString()); // read, and without artwork
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace vellora;
+using namespace vellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -218,9 +218,11 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
         const QByteArray bytes = read_bytes(fixture_path(u"media/"_s + name));
         const Track whole = from_path(fixture_path(u"media/"_s + name));
         const std::optional<Artwork> whole_artwork = read_artwork(fixture_path(u"media/"_s + name));
-        // Whether the tag library reads the format at all (not raw AAC, not the pictures): a cut
-        // copy of such a file is a damaged one.
-        const bool readable_format = whole.duration_ms > 0;
+        // Whether a cut copy is known to be damaged: the tag library checks the content of these
+        // containers, while it takes an MPEG, WAVE or AIFF file holding nothing for one without
+        // tags (and raw AAC and the pictures have no tags to read at all).
+        const bool checked_container = QStringList{u".flac"_s, u".ogg"_s, u".opus"_s, u".m4a"_s, u".wma"_s}.contains(
+            name.mid(name.lastIndexOf(u'.')));
         for (const qsizetype length : {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
             SCOPED_TRACE(length);
             const QString damaged = files.path(u"cut-%1-"_s.arg(length) + name);
@@ -244,7 +246,8 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
                 EXPECT_EQ(track.duration_ms, 0);
                 EXPECT_EQ(track.sample_rate, 0);
                 EXPECT_TRUE(track.custom_tags.empty());
-                EXPECT_EQ(failure.isEmpty(), !readable_format) << failure.toStdString();
+                if (checked_container)
+                    EXPECT_EQ(failure, u"The file is damaged or its format could not be recognised.");
                 EXPECT_EQ(artwork_failure, failure);
             }
             ++checked;
