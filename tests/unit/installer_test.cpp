@@ -108,7 +108,7 @@ TEST_F(InstallerTest, RunsWithinOneSecondKeepBackupsOfTheirOwn)
     QStringList taken;
     for (int s = 0; s < 3; ++s) {
         taken << u"1.0.0-before-1.1.0-"_s + now.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s);
-        QDir().mkpath(QDir(backups()).filePath(taken.last()));
+        QDir().mkpath(QDir(backups()).filePath(taken.last() + u"/data"_s));
         write_bytes(QDir(backups()).filePath(taken.last() + u"/data/readme.txt"_s), "another run's backup");
     }
     EXPECT_EQ(apply_update(options()), u"1.1.0");

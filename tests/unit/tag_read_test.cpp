@@ -220,9 +220,10 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
         const std::optional<Artwork> whole_artwork = read_artwork(fixture_path(u"media/"_s + name));
         // Whether a cut copy is known to be damaged: the tag library checks the content of these
         // containers, while it takes an MPEG, WAVE or AIFF file holding nothing for one without
-        // tags (and raw AAC and the pictures have no tags to read at all).
-        const bool checked_container = QStringList{u".flac"_s, u".ogg"_s, u".opus"_s, u".m4a"_s, u".wma"_s}.contains(
-            name.mid(name.lastIndexOf(u'.')));
+        // tags, the start of an Ogg page may begin a stream of a codec without tags, and raw AAC
+        // and the pictures have no tags to read at all.
+        const bool checked_container =
+            QStringList{u".flac"_s, u".m4a"_s, u".wma"_s}.contains(name.mid(name.lastIndexOf(u'.')));
         for (const qsizetype length : {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
             SCOPED_TRACE(length);
             const QString damaged = files.path(u"cut-%1-"_s.arg(length) + name);
