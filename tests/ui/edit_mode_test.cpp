@@ -344,7 +344,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
         table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
                                        QItemSelectionModel::ClearAndSelect);
         action();
-        QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000)) << "no save";
         return window->store().save_count() - before;
     };
 
