@@ -247,8 +247,9 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
                 EXPECT_EQ(track.duration_ms, 0);
                 EXPECT_EQ(track.sample_rate, 0);
                 EXPECT_TRUE(track.custom_tags.empty());
-                if (checked_container)
+                if (checked_container) {
                     EXPECT_EQ(failure, u"The file is damaged or its format could not be recognised.");
+                }
                 EXPECT_EQ(artwork_failure, failure);
             }
             ++checked;
