@@ -7,10 +7,15 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the packages of scripts/debian-packages.txt that are not installed yet; does nothing when all are.
+# ensure_packages LIST...
+# Installs the packages of the lists (scripts/debian-packages-LIST.txt: "run" for building and
+# running Vellora, "test" for the tests, fuzzing and CI checks) that are not installed yet; does
+# nothing when all are.
 ensure_packages() {
-    local wanted missing=()
-    wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$VELLORA_ROOT/scripts/debian-packages.txt")
+    local wanted="" missing=() list
+    for list in "$@"; do
+        wanted+=" $(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$VELLORA_ROOT/scripts/debian-packages-$list.txt")"
+    done
     for pkg in $wanted; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
@@ -35,4 +40,19 @@ configure_and_build() {
         echo "$options" > "$stamp"
     fi
     cmake --build "$build_dir" --target "$target" -- -j"$(nproc)"
+}
+
+# configure_and_build_preset PRESET
+# Configures with the CMake preset (again only when the compiler cache setting changes) and builds
+# what its build preset names, incrementally with Ninja.
+configure_and_build_preset() {
+    local preset=$1 build_dir="$VELLORA_ROOT/build/$1" launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    local options="preset $preset ${launcher[*]}" stamp="$build_dir/.vellora-configure-options"
+    cd "$VELLORA_ROOT"
+    if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+        cmake --preset "$preset" "${launcher[@]}"
+        echo "$options" > "$stamp"
+    fi
+    cmake --build --preset "$preset" --parallel "$(nproc)"
 }

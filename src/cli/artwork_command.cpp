@@ -17,7 +17,11 @@ int show(const QStringList &args)
 {
     if (args.size() != 1 && !(args.size() == 3 && args[1] == u"--extract"))
         throw UsageError("artwork show FILE [--extract DIR]");
-    const std::optional<Artwork> artwork = read_artwork(args[0]);
+    // No picture: nothing printed, status 1; a file that cannot be read also says why.
+    QString failure;
+    const std::optional<Artwork> artwork = read_artwork(args[0], &failure);
+    if (!failure.isEmpty())
+        print_error(failure);
     if (!artwork)
         return 1;
     const QString extension = artwork_file_extension(artwork->data, artwork->mime);

@@ -19,9 +19,13 @@ int run_read(const QStringList &args)
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         lines.clear();
     };
+    QStringList damaged; // printed with the record all the same: what its path tells
     for (MusicEntry &entry : listing.entries) {
         const QString identity = entry.identity;
-        const Track track = std::move(entry).read();
+        QString failure;
+        const Track track = std::move(entry).read(&failure);
+        if (!failure.isEmpty())
+            damaged << track.filename + QStringLiteral(": ") + failure;
         append_track_json(lines, track,
                           {{"identity", identity},
                            {"duration_text", track.duration_text()},
@@ -36,7 +40,9 @@ int run_read(const QStringList &args)
         print_error(error);
     for (const QString &error : std::as_const(listing.unreadable))
         print_error(error);
-    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() ? 0 : 1;
+    for (const QString &error : std::as_const(damaged))
+        print_error(error);
+    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() && damaged.isEmpty() ? 0 : 1;
 }
 
 } // namespace vellora::cli

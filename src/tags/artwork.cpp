@@ -122,12 +122,17 @@ constexpr qint64 FLAC_BLOCK_LIMIT = (1 << 24) - 1;
 
 } // namespace
 
-std::optional<Artwork> read_artwork(const QString &path)
+std::optional<Artwork> read_artwork(const QString &path, QString *failure)
 {
+    if (failure)
+        failure->clear();
     try {
         const OpenedAudioFile opened = open_audio_file(path);
-        if (!opened)
+        if (!opened) {
+            if (failure)
+                *failure = read_failure(opened, path);
             return std::nullopt;
+        }
         TagLib::File *file = opened.get();
         if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
             const TagLib::List<TagLib::FLAC::Picture *> pictures = flac->pictureList();
@@ -152,6 +157,8 @@ std::optional<Artwork> read_artwork(const QString &path)
         if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
             return aiff->hasID3v2Tag() ? first_apic(aiff->tag()) : std::nullopt;
     } catch (...) {
+        if (failure)
+            *failure = damaged_file_message();
     }
     return std::nullopt;
 }
@@ -219,7 +226,10 @@ bool remove_artwork(const QString &audio_path)
                            .arg(extension_for_message(file.extension)));
     // A file without pictures is not written (nor copied).
     {
+        // A file that cannot be read is an error, not a file without pictures.
         const OpenedAudioFile opened = open_audio_file(file.target);
+        if (const QString failure = read_failure(opened, file.target); !failure.isEmpty())
+            throw TagError(failure);
         if (!opened || !has_pictures(*opened.get()))
             return false;
     }

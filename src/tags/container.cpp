@@ -1,9 +1,11 @@
 #include "tags/container.h"
 
 #include "core/file_names.h"
+#include "core/file_ops.h"
 #include "core/i18n.h"
 #include "tags/read_stream.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <taglib/aifffile.h>
@@ -233,11 +235,6 @@ const ExtensionRule *rule_for(const QString &extension)
 
 } // namespace
 
-bool extension_names_a_container(const QString &extension)
-{
-    return rule_for(extension) != nullptr;
-}
-
 bool extension_allows(const QString &extension, Container container)
 {
     const ExtensionRule *rule = rule_for(extension);
@@ -351,6 +348,29 @@ OpenedAudioFile open_audio_file(const QString &path, bool read_properties,
     opened.file = create_taglib_file(as, stream.get(), read_properties, style);
     opened.stream = std::move(stream);
     return opened;
+}
+
+QString damaged_file_message()
+{
+    return tr("The file is damaged or its format could not be recognised.",
+              "ファイルが壊れているか、形式を認識できません。");
+}
+
+QString read_failure(const OpenedAudioFile &opened, const QString &path)
+{
+    if (opened)
+        return {};
+    if (!opened.stream || !opened.stream->isOpen()) {
+        if (const std::error_code error = access_error(path))
+            return QString::fromLocal8Bit(error.message().c_str());
+        if (!is_regular_file(path))
+            return tr("This is not a regular file.", "通常のファイルではありません。");
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            return probe.errorString();
+        return damaged_file_message();
+    }
+    return opened.file ? damaged_file_message() : QString();
 }
 
 } // namespace vellora

@@ -41,7 +41,6 @@ Container detect_container(TagLib::IOStream &stream);
 // The containers a file with this extension (lower-cased, with its dot) may hold; Unknown when the
 // extension promises none in particular.
 bool extension_allows(const QString &extension, Container container);
-bool extension_names_a_container(const QString &extension);
 
 // The container a file of this extension holds when its content says nothing clear.
 Container container_for_extension(const QString &extension);
@@ -69,5 +68,12 @@ struct OpenedAudioFile
 };
 OpenedAudioFile open_audio_file(const QString &path, bool read_properties = false,
                                 TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
+
+// Why a file's tags could not be read, told apart from a file that simply has none: the system's
+// reason when the file cannot be opened, the damaged-file message when the tag library cannot make
+// sense of it. Empty when it was read, and for a format without a tag container (raw AAC).
+QString read_failure(const OpenedAudioFile &opened, const QString &path);
+// The message for a file whose content the tag library cannot read.
+QString damaged_file_message();
 
 } // namespace vellora

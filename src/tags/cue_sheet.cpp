@@ -121,16 +121,11 @@ std::vector<Track> parse_cue_sheet(const QString &path)
     return tracks;
 }
 
-QStringList discover_cue_files(const QStringList &paths)
+Track MusicEntry::read(QString *failure) &&
 {
-    return discover_files(paths, [](const QString &path) {
-        return file_extension(QFileInfo(path).fileName()).toLower() == u".cue";
-    });
-}
-
-Track MusicEntry::read() &&
-{
-    return track ? std::move(*track) : from_resolved_path(audio_path);
+    if (failure)
+        failure->clear();
+    return track ? std::move(*track) : from_resolved_path(audio_path, failure);
 }
 
 MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities)
@@ -231,12 +226,14 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
         };
     }
     std::vector<Track> read(audio.size());
+    std::vector<QString> failures(audio.size());
     const qsizetype done = stopped ? 0
                                    : run_in_parallel(
                                          count,
                                          [&](qsizetype i) {
                                              read[std::size_t(i)] =
-                                                 from_resolved_path(audio[std::size_t(i)]->audio_path);
+                                                 from_resolved_path(audio[std::size_t(i)]->audio_path,
+                                                                    &failures[std::size_t(i)]);
                                          },
                                          report);
 
@@ -245,6 +242,12 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
     result.cancelled = stopped || done < count;
     result.sheet_errors = std::move(listing.sheet_errors);
     result.unreadable = std::move(listing.unreadable);
+    // A file that could not be read is still added (with what its path tells), and said so.
+    for (qsizetype i = 0; i < done; ++i) {
+        if (!failures[std::size_t(i)].isEmpty())
+            result.unreadable << file_name_of_resolved(audio[std::size_t(i)]->audio_path) + u": "_s +
+                                     failures[std::size_t(i)];
+    }
     result.tracks.reserve(listing.entries.size());
     qsizetype next = 0;
     for (MusicEntry &entry : listing.entries) {

@@ -16,10 +16,6 @@ namespace vellora {
 // CueSheetError with the system's own message when the sheet cannot be expanded.
 std::vector<Track> parse_cue_sheet(const QString &path);
 
-// The CUE sheets in the given files and folders (folders at every depth), absolute and resolved,
-// each once (ignoring letter case), in discovery order. Named sheets are kept even when missing.
-QStringList discover_cue_files(const QStringList &paths);
-
 // What adding files and folders to a playlist finds, in its final order, before any audio file is
 // read: the virtual tracks of every sheet and every other audio file, without the disc images of
 // the sheets, without entries whose identity is already known, in natural file-name order.
@@ -29,8 +25,8 @@ struct MusicEntry
     std::unique_ptr<Track> track; // a sheet's virtual track, already built (kept apart: entries stay small)
     QString audio_path;         // otherwise the resolved path of the audio file still to be read
 
-    // The entry's record: its virtual track, or the audio file read now.
-    Track read() &&;
+    // The entry's record: its virtual track, or the audio file read now (`failure` as from_path gives it).
+    Track read(QString *failure = nullptr) &&;
 };
 
 struct MusicListing
@@ -49,7 +45,8 @@ struct MusicExpansion
     std::vector<Track> tracks;
     QStringList identities;   // each track's playlist identity, in the same order
     QStringList sheet_errors; // "{sheet file name}: {message}"
-    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read
+    QStringList unreadable;   // "{name}: {reason}" of files and folders that cannot be read, and of
+                              // audio files that were added though their tags could not be read
     bool cancelled = false;
 };
 

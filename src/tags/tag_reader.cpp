@@ -323,16 +323,6 @@ void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
 
 } // namespace
 
-QString _first(const NameView &view, const QString &name, const QString &fallback)
-{
-    return first_value(view, name_view_key(name, view.family), fallback);
-}
-
-QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback)
-{
-    return value_or_frame(view, name_view_key(name, view.family), frame_id, fallback);
-}
-
 std::pair<QString, QString> _split_pair(const QString &text)
 {
     const qsizetype slash = text.indexOf(u'/');
@@ -375,13 +365,15 @@ CustomTags _read_app_custom_tags(const QString &path)
     return _read_app_custom_tags(opened.get(), file_extension(QFileInfo(path).fileName()).toLower());
 }
 
-Track from_path(const QString &path)
+Track from_path(const QString &path, QString *failure)
 {
-    return from_resolved_path(resolved_path(path));
+    return from_resolved_path(resolved_path(path), failure);
 }
 
-Track from_resolved_path(const QString &resolved)
+Track from_resolved_path(const QString &resolved, QString *failure)
 {
+    if (failure)
+        failure->clear();
     const QString name = file_name_of_resolved(resolved);
     const QString extension = file_extension(name).toLower();
     Track track(resolved, name);
@@ -391,8 +383,11 @@ Track from_resolved_path(const QString &resolved)
     try {
         // By content: a file whose name says another container shows what it really holds.
         const OpenedAudioFile opened = open_audio_file(resolved, true);
-        if (!opened)
+        if (!opened) {
+            if (failure)
+                *failure = read_failure(opened, resolved);
             return track;
+        }
         TagLib::File *file = opened.get();
         const TagLib::PropertyMap properties =
             is_riff_container(file) ? TagLib::PropertyMap() : file->properties();
@@ -408,6 +403,8 @@ Track from_resolved_path(const QString &resolved)
         merge_custom_tags(track.custom_tags, _read_app_custom_tags(file, extension));
     } catch (...) {
         // A damaged file keeps what was read before the failure.
+        if (failure)
+            *failure = damaged_file_message();
     }
     share_common_texts(track);
     return track;

@@ -14,10 +14,12 @@ class PropertyMap;
 namespace vellora {
 
 // Reads a record from an audio file. Never fails: an unreadable file gives a record with only the
-// values derived from its path. The file is parsed once for every view of its tags.
-Track from_path(const QString &path);
+// values derived from its path. The file is parsed once for every view of its tags. `failure`,
+// when given, receives why the file could not be read (or was read only in part); it is left
+// empty for a file that was read, with or without tags.
+Track from_path(const QString &path, QString *failure = nullptr);
 // The same for a path that is already absolute with links resolved (as discovery gives them).
-Track from_resolved_path(const QString &resolved);
+Track from_resolved_path(const QString &resolved, QString *failure = nullptr);
 
 // The supported audio files in the given files and folders (folders searched at every depth), as
 // absolute paths with links resolved, each once, in discovery order.
@@ -36,8 +38,6 @@ struct NameView
     TagLib::ID3v2::Tag *frames = nullptr;
 };
 
-QString _first(const NameView &view, const QString &name, const QString &fallback = {});
-QString _tag_value(const NameView &view, const QString &name, const char *frame_id, const QString &fallback = {});
 std::pair<QString, QString> _split_pair(const QString &text);
 
 } // namespace vellora

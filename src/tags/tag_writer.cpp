@@ -45,11 +45,7 @@ TagEdit save_mp3(TagLib::MPEG::File &file, const Track &track)
 {
     TagLib::ID3v2::Tag &tag = *file.ID3v2Tag(true);
     _set_id3_frames(tag, track);
-    try {
-        write_mapped_custom_fields(tag, TagFamily::Id3, track);
-    } catch (...) {
-        // The payload written next carries the same values.
-    }
+    write_mapped_custom_fields(tag, TagFamily::Id3, track);
     write_id3_app_tags(tag, track);
     return saved(save_mp3_as_v23(file));
 }
@@ -76,10 +72,7 @@ TagEdit save_by_content(TagLib::File &file, const QString &extension, const Trac
         write_vorbis_app_tags(*plain.vorbis, track);
     } else if (plain.family == TagFamily::Mp4) {
         write_mp4_core(*plain.mp4, track, mp4_numbers(track));
-        try {
-            write_mapped_custom_fields(*plain.mp4, TagFamily::Mp4, track);
-        } catch (...) {
-        }
+        write_mapped_custom_fields(*plain.mp4, TagFamily::Mp4, track);
         write_mp4_app_tags(*plain.mp4, track);
     } else {
         throw TagError(tr("Saving tags to %1 is not supported.", "%1 のタグ保存は未対応です。")

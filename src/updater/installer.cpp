@@ -172,6 +172,23 @@ struct InstallPlan
     QStringList added;     // relative paths
 };
 
+// Creates this run's backup folder, named by the second; a name already taken (another run within
+// the same second) gets "-2", "-3", ... so that no run writes into another's backups. Creating the
+// folder is what claims the name, so two processes cannot both get it.
+QString claim_backup_folder(const QString &named)
+{
+    const QFileInfo info(named);
+    QDir root(info.absolutePath());
+    if (!root.mkpath(u"."_s))
+        fail(u"The backup folder could not be created: "_s + named);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? info.fileName() : u"%1-%2"_s.arg(info.fileName()).arg(n);
+        if (!root.exists(name) && root.mkdir(name))
+            return root.filePath(name);
+    }
+    fail(u"The backup folder could not be created: "_s + named);
+}
+
 QString journal_file(const QString &backup_root)
 {
     return QDir(QFileInfo(backup_root).absolutePath()).filePath(QString::fromLatin1(JOURNAL_NAME));
@@ -429,8 +446,7 @@ QString apply_update(const ApplyOptions &options)
         extract_verified_payload(package, payload);
 
         step(u"create_backup"_s);
-        if (QFileInfo::exists(plan.backup_folder) || !QDir().mkpath(plan.backup_folder))
-            fail(u"The backup folder could not be created: "_s + plan.backup_folder);
+        plan.backup_folder = claim_backup_folder(plan.backup_folder);
 
         QStringList affected;
         for (const UpdateFile &file : package.files)

@@ -5,8 +5,10 @@
 #include "audio/output_devices.h"
 #include "core/i18n.h"
 #include "support/pulse_server.h"
+#include "support/thrown.h"
 #include "support/tone_files.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -246,47 +248,34 @@ TEST_F(ExclusivePlayerTest, RefusedFormatsAndMissingDevicesGiveTheEngineMessages
         return int{paSampleFormatNotSupported};
     });
     const QString prefix = u"The DAC rejected exclusive output in 44.1 kHz / 16 bit / 2 ch: "_s;
-    try {
-        player.play();
-        ADD_FAILURE() << "played";
-    } catch (const ExclusivePlaybackError &error) {
-        EXPECT_EQ(error.message(), prefix +
-                                       u"The DAC rejected all attempted formats (int16, int24) at 44.1 kHz. "
-                                       u"int24: Sample format not supported"_s);
-    }
+    EXPECT_EQ(thrown_message<ExclusivePlaybackError>([&] { player.play(); }),
+              prefix + u"The DAC rejected all attempted formats (int16, int24) at 44.1 kHz. "
+                       u"int24: Sample format not supported"_s);
     EXPECT_EQ(asked, QStringList({u"int16"_s, u"int24"_s}));
     EXPECT_EQ(player.state(), u"stopped"_s);
     set_language(u"ja"_s);
-    try {
-        player.play();
-        ADD_FAILURE() << "played";
-    } catch (const ExclusivePlaybackError &error) {
-        EXPECT_EQ(error.message(), u"DACが 44.1 kHz / 16 bit / 2 ch の排他出力を受け付けません: "
-                                   u"44.1 kHzで試した形式（int16, int24）をDACが受理しません。"
-                                   u"int24: Sample format not supported"_s);
-    }
+    EXPECT_EQ(thrown_message<ExclusivePlaybackError>([&] { player.play(); }),
+              u"DACが 44.1 kHz / 16 bit / 2 ch の排他出力を受け付けません: "
+              u"44.1 kHzで試した形式（int16, int24）をDACが受理しません。"
+              u"int24: Sample format not supported"_s);
     set_language(u"en"_s);
 
     // A device that is not there (any more): PortAudio's own answer.
     player.set_format_support_query({});
     player.set_device(9999);
-    try {
-        player.play();
-        ADD_FAILURE() << "played";
-    } catch (const ExclusivePlaybackError &error) {
+    if (const std::optional<ExclusivePlaybackError> error =
+            thrown<ExclusivePlaybackError>([&] { player.play(); })) {
         EXPECT_TRUE(
-            error.message().startsWith(prefix + u"The DAC rejected all attempted formats (int16, int24)"_s))
-            << error.message().toStdString();
+            error->message().startsWith(prefix + u"The DAC rejected all attempted formats (int16, int24)"_s))
+            << error->message().toStdString();
     }
     // No device at all.
     player.set_device(std::nullopt);
-    try {
-        player.play();
-        ADD_FAILURE() << "played";
-    } catch (const ExclusivePlaybackError &error) {
-        EXPECT_TRUE(error.message().startsWith(u"No "_s) &&
-                    error.message().endsWith(u"audio output device is selected."_s))
-            << error.message().toStdString();
+    if (const std::optional<ExclusivePlaybackError> error =
+            thrown<ExclusivePlaybackError>([&] { player.play(); })) {
+        EXPECT_TRUE(error->message().startsWith(u"No "_s) &&
+                    error->message().endsWith(u"audio output device is selected."_s))
+            << error->message().toStdString();
     }
     EXPECT_EQ(player.state(), u"stopped"_s);
     EXPECT_EQ(count(u"state playing"_s), 0);
@@ -471,10 +460,13 @@ TEST_F(ExclusivePlayerTest, TheStreamCallbackAllocatesNothing)
         player.play();
         ASSERT_TRUE(player.queue_source(second));
         int copies = 0;
-        while (player.state() == u"playing") {
+        // The two files last half a second each; a player still playing after ten seconds has hung.
+        QDeadlineTimer deadline(10000);
+        while (player.state() == u"playing" && !deadline.hasExpired()) {
             copies += player.latest_visualizer_samples().empty() ? 0 : 1;
             QTest::qWait(10);
         }
+        ASSERT_NE(player.state(), u"playing"_s) << "still playing after 10 s";
         EXPECT_EQ(allocations_in_stream_callback() - before, 0);
         EXPECT_GT(counter.calls.load(), 20);
         EXPECT_GT(copies, 20);

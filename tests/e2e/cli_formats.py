@@ -114,6 +114,31 @@ class CliFormats(unittest.TestCase):
         gone = cli("artwork", "remove", os.path.join(self.dir, "gone.mp3"))
         self.assertEqual((gone.returncode, gone.stderr.strip()), (1, "No such file or directory"))
 
+    def test_a_damaged_file_is_told_apart_from_one_without_tags_or_artwork(self):
+        media = os.path.join(os.path.dirname(FORMATS), "media")
+        plain = os.path.join(self.dir, "plain.mp3")
+        shutil.copy(os.path.join(media, "plain.mp3"), plain)
+        damaged = os.path.join(self.dir, "damaged.flac")
+        with open(damaged, "wb") as f:
+            f.write(b"this is not audio at all")
+        reason = "The file is damaged or its format could not be recognised."
+        cases = [  # command, status, standard output, standard error
+            (("read", damaged), 1, None, "damaged.flac: " + reason),
+            (("read", plain), 0, None, ""),
+            (("artwork", "show", damaged), 1, "", reason),
+            (("artwork", "show", plain), 1, "", ""),
+            (("artwork", "remove", damaged), 1, "", "Removing artwork from .flac is not supported."),
+            (("artwork", "remove", plain), 0, "none", ""),
+        ]
+        for args, status, out, error in cases:
+            result = cli(*args)
+            self.assertEqual((result.returncode, result.stderr.strip()), (status, error), args)
+            if out is not None:
+                self.assertEqual(result.stdout.strip(), out, args)
+        # A damaged file is still listed, with what its path tells.
+        rows = [json.loads(line) for line in cli("read", damaged).stdout.splitlines()]
+        self.assertEqual([(r["filename"], r["title"], r["duration_ms"]) for r in rows], [("damaged.flac", "damaged", 0)])
+
     def test_m3u_export_never_splits_an_entry(self):
         media = os.path.join(os.path.dirname(FORMATS), "media")
         odd = os.path.join(self.dir, "two\nlines.mp3")

@@ -13,12 +13,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
@@ -115,6 +117,73 @@ TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
     EXPECT_EQ(row(2)->title, u"03");
     EXPECT_EQ(from_path(row(0)->path).title, u"Saved");
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Discarded unsaved edits and returned to playback mode.");
+}
+
+// A cell editor still open when a command starts is committed first, with no event loop run for
+// it: leaving Edit Mode writes its text, Cancel Editing and Undo take it back like any edit.
+TEST_F(EditModeTest, AnOpenCellEditorIsCommittedBeforeEachCommand)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(MainWindow &)> command;
+        const char *record_title, *file_title;
+        bool edit_mode_after;
+    } cases[] = {
+        {"leave Edit Mode", [](MainWindow &w) { w.set_edit_mode(false); }, "Typed", "Typed", false},
+        {"Cancel Editing", [](MainWindow &w) { w.cancel_edit_mode(); }, "01", "01", false},
+        {"Undo", [](MainWindow &w) { w.undo_last_edit(); }, "01", "01", true},
+    };
+    add({"01.mp3"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->set_edit_mode(true);
+        SpreadsheetTableView &table = window->table();
+        const QModelIndex cell = window->model().index(0, *window->model().column_for_key(u"title"_s));
+        table.setCurrentIndex(cell);
+        table.edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(table.indexWidget(cell));
+        ASSERT_TRUE(editor);
+        editor->setText(u"Typed"_s);
+
+        c.command(*window);
+        EXPECT_FALSE(table.indexWidget(cell)); // the editor is closed
+        EXPECT_EQ(row(0)->title, QString::fromUtf8(c.record_title));
+        EXPECT_EQ(from_path(row(0)->path).title, QString::fromUtf8(c.file_title));
+        EXPECT_EQ(window->edit_mode(), c.edit_mode_after);
+        window->set_edit_mode(false);
+        if (row(0)->title != u"01") { // back to the file as it came, for the next case
+            window->set_edit_mode(true);
+            edit(0, "title", u"01"_s);
+            window->set_edit_mode(false);
+        }
+    }
+}
+
+// The save runs events between files (its progress dialog); a row removed meanwhile does not make
+// it save the wrong record, skip one, or number one by a row it no longer has.
+TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
+{
+    add({"01.mp3", "02.mp3", "03.mp3"});
+    window->set_edit_mode(true);
+    edit(1, "title", u"Second"_s);
+    edit(2, "title", u"Third"_s);
+    const TrackPtr second = row(1), third = row(2);
+    const QByteArray first_file = read_bytes(row(0)->path);
+    QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
+
+    window->set_edit_mode(false);
+    EXPECT_FALSE(window->edit_mode());
+    ASSERT_EQ(window->model().rowCount(), 2);
+    EXPECT_EQ(row(0), second);
+    EXPECT_EQ(row(1), third);
+    const Track second_file = from_path(second->path), third_file = from_path(third->path);
+    EXPECT_EQ(second_file.title, u"Second");
+    EXPECT_EQ(third_file.title, u"Third");
+    EXPECT_EQ(second_file.track_number, u"01"); // the rows they have now
+    EXPECT_EQ(third_file.track_number, u"02");
+    EXPECT_TRUE(window->model().dirty_rows().empty());
+    EXPECT_EQ(read_bytes(files.path(u"01.mp3"_s)), first_file);
 }
 
 TEST_F(EditModeTest, TrackNumbersAndRenamesFollowThePattern)
@@ -267,7 +336,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
             result << prefix + QString::number(i);
         return result;
     };
-    // The store saves that `action` leads to, once the save it scheduled has had time to run.
+    // The store saves that `action` leads to, counted once the save it scheduled has run.
     const auto saves_after = [&](const std::function<void()> &action) {
         window->_save_active_playlist();
         const int before = window->store().save_count();
@@ -275,7 +344,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
         table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
                                        QItemSelectionModel::ClearAndSelect);
         action();
-        QTest::qWait(400);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000)) << "no save";
         return window->store().save_count() - before;
     };
 

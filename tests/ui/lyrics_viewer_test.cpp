@@ -168,23 +168,24 @@ TEST(SyncedLyricsViewerTest, FullScreenTogglesWithF11AndEscOnlyLeavesIt)
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_FALSE(viewer.isFullScreen());
 
+    // The presentation follows the window state from the event loop: wait for both.
+    const auto presented = [&](bool full) {
+        return viewer.isFullScreen() == full && viewer.current_line()->minimumHeight() == (full ? 58 : 32);
+    };
     QTest::keyClick(&viewer, Qt::Key_F11);
-    QTest::qWait(20);
-    EXPECT_TRUE(viewer.isFullScreen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented(true); }));
     EXPECT_EQ(viewer.fullscreen_button()->text(), u"Windowed  F11"_s);
     EXPECT_TRUE(viewer.current_line()->styleSheet().contains(u"22pt"_s));
     EXPECT_EQ(viewer.current_line()->minimumHeight(), 58);
 
     QTest::keyClick(&viewer, Qt::Key_Escape);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented(false); }));
     EXPECT_TRUE(viewer.isVisible());
-    EXPECT_FALSE(viewer.isFullScreen());
     EXPECT_EQ(viewer.fullscreen_button()->text(), u"Full Screen  F11"_s);
     EXPECT_TRUE(viewer.current_line()->styleSheet().contains(u"16pt"_s));
 
     viewer.fullscreen_button()->click();
-    QTest::qWait(20);
-    EXPECT_TRUE(viewer.isFullScreen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented(true); }));
 }
 
 TEST(SyncedLyricsViewerTest, ControlsOnlySendRequestsAndDraggingMovesOnlyTheTimes)

@@ -97,6 +97,19 @@ TEST_F(WindowTest, ThemeSwitchInstallsTheSheetOnceAndRecoloursLinks)
     EXPECT_EQ(qApp->styleSheet(), u"/* marker */");
 }
 
+// A file whose tags cannot be read is still added, with what its path tells, and said so; a file
+// that reads fine but has no tags is not reported.
+TEST_F(WindowTest, AddingAFileThatCannotBeReadSaysSo)
+{
+    files.copy(u"media/plain.mp3"_s, u"drop/Fine.mp3"_s);
+    write_bytes(files.path(u"drop/Broken.flac"_s), "this is not audio at all");
+    window->add_paths({files.path(u"drop"_s)});
+    EXPECT_EQ(titles(), (QStringList{u"Broken"_s, u"Fine"_s}));
+    EXPECT_EQ(dialogs->notices, QStringList{u"Some Files Could Not Be Read: Broken.flac: The file is damaged or its "
+                                            u"format could not be recognised."_s});
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Added 2 tracks.");
+}
+
 TEST_F(WindowTest, AddingMusicExpandsSheetsSkipsDuplicatesAndSortsNaturally)
 {
     files.copy(u"formats/Album.flac"_s, u"drop/disc/Album.flac"_s);
@@ -115,7 +128,11 @@ TEST_F(WindowTest, AddingMusicExpandsSheetsSkipsDuplicatesAndSortsNaturally)
     EXPECT_EQ(window->statusBar()->currentMessage(), u"No new supported audio or CUE tracks were found.");
 
     // The playlist reaches the store 250 ms after the change, and comes back at the next start.
-    QTest::qWait(400);
+    const auto stored_rows = [&] {
+        const Json *stored = window->store().playlists.find(PLAYBACK_QUEUE);
+        return stored ? stored->size() : 0u;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored_rows() == 5u; }, 5000));
     const Json *queue = window->store().playlists.find(PLAYBACK_QUEUE);
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->size(), 5u);

@@ -4,6 +4,7 @@
 #include "audio/exclusive_host.h"
 #include "core/i18n.h"
 #include "support/fixtures.h"
+#include "support/thrown.h"
 
 #include <limits>
 
@@ -66,20 +67,11 @@ TEST(AudioProbeTest, FilesTheEngineCannotDecodeGiveItsMessage)
                                 files.path(u"missing.flac"_s)}) {
         SCOPED_TRACE(path.toStdString());
         set_language(u"en"_s);
-        try {
-            probe_audio(path);
-            ADD_FAILURE() << "probed";
-        } catch (const ExclusivePlaybackError &error) {
-            EXPECT_EQ(error.message(),
-                      u"This format cannot be decoded by the "_s + host + u" exclusive engine."_s);
-        }
+        EXPECT_EQ(thrown_message<ExclusivePlaybackError>([&] { probe_audio(path); }),
+                  u"This format cannot be decoded by the "_s + host + u" exclusive engine."_s);
         set_language(u"ja"_s);
-        try {
-            probe_audio(path);
-            ADD_FAILURE() << "probed";
-        } catch (const ExclusivePlaybackError &error) {
-            EXPECT_EQ(error.message(), u"この形式は"_s + host + u"排他エンジンでデコードできません。"_s);
-        }
+        EXPECT_EQ(thrown_message<ExclusivePlaybackError>([&] { probe_audio(path); }),
+                  u"この形式は"_s + host + u"排他エンジンでデコードできません。"_s);
     }
     set_language(u"en"_s);
 }

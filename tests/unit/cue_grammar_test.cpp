@@ -1,8 +1,10 @@
 #include "core/cue_grammar.h"
+#include "support/thrown.h"
 
 #include <gtest/gtest.h>
 
 using namespace vellora;
+using namespace vellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,12 +87,8 @@ TEST(CueGrammarTest, DecodingOrder)
     EXPECT_EQ(decode_cue_text(text.toUtf8()), text);
     EXPECT_EQ(decode_cue_text(utf16le), text);
     EXPECT_EQ(decode_cue_text(QByteArray("TITLE \"\x96\xe9\x96\xbe\x82\xaf\"\n")), text); // CP932
-    try {
-        decode_cue_text(QByteArray("\xFF\xFE\x00", 3));
-        ADD_FAILURE();
-    } catch (const CueSheetError &error) {
-        EXPECT_EQ(error.message(), u"The CUE sheet text encoding is not supported (UTF-8/UTF-16/CP932).");
-    }
+    EXPECT_EQ(thrown_message<CueSheetError>([&] { decode_cue_text(QByteArray("\xFF\xFE\x00", 3)); }),
+              u"The CUE sheet text encoding is not supported (UTF-8/UTF-16/CP932).");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/fixtures.h"
+#include "support/thrown.h"
 #include "support/update_packages.h"
 #include "update/update_package.h"
 #include "updater/command_line.h"
@@ -100,6 +101,33 @@ TEST_F(InstallerTest, ReplacesRemovesBacksUpAndRecords)
     EXPECT_TRUE(record.startsWith("{\n  \"schema\": 1,\n  \"product\": \"Vellora\","));
 }
 
+TEST_F(InstallerTest, RunsWithinOneSecondKeepBackupsOfTheirOwn)
+{
+    // Another run has taken the names of this second and the next ones.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 3; ++s) {
+        taken << u"1.0.0-before-1.1.0-"_s + now.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s);
+        QDir().mkpath(QDir(backups()).filePath(taken.last() + u"/data"_s));
+        write_bytes(QDir(backups()).filePath(taken.last() + u"/data/readme.txt"_s), "another run's backup");
+    }
+    EXPECT_EQ(apply_update(options()), u"1.1.0");
+
+    const QStringList runs = QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 4);
+    QStringList ours = runs;
+    for (const QString &name : std::as_const(taken))
+        ours.removeAll(name);
+    ASSERT_EQ(ours.size(), 1);
+    const QString backup = QDir(backups()).filePath(ours[0]);
+    EXPECT_EQ(read_bytes(backup + u"/data/readme.txt"_s), "old readme");
+    for (const QString &name : std::as_const(taken))
+        EXPECT_EQ(read_bytes(QDir(backups()).filePath(name + u"/data/readme.txt"_s)), "another run's backup");
+    const auto record =
+        OrderedJson::parse(read_bytes(dir.filePath(u"state/last_update.json"_s)).toStdString());
+    EXPECT_EQ(record["backup_directory"], backup.toStdString());
+}
+
 TEST_F(InstallerTest, EveryFailingStepRollsBackToTheSameTree)
 {
     // Learn the steps from a run on a copy of the installation.
@@ -118,12 +146,8 @@ TEST_F(InstallerTest, EveryFailingStepRollsBackToTheSameTree)
             if (step == failing)
                 throw UpdatePackageError(u"injected failure at "_s + step);
         };
-        try {
-            apply_update(o);
-            ADD_FAILURE() << failing.toStdString();
-        } catch (const UpdatePackageError &error) {
-            EXPECT_EQ(error.message(), u"injected failure at "_s + failing);
-        }
+        EXPECT_EQ(thrown_message<UpdatePackageError>([&] { apply_update(o); }),
+                  u"injected failure at "_s + failing);
         EXPECT_EQ(tree(install()), before) << "after a failure at " << failing.toStdString();
         QDir(backups()).removeRecursively();
     }
@@ -182,7 +206,6 @@ TEST_F(InstallerTest, ARunKilledMidwayIsRolledBackByTheNext)
     }
     waitpid(child, nullptr, 0);
     ASSERT_TRUE(QFile::exists(journal));
-    QThread::sleep(1); // the new run's backup folder is named by the second
     EXPECT_EQ(apply_update(options()), u"1.1.0");
     EXPECT_EQ(read_bytes(install() + u"/data/readme.txt"_s), "hello");
     EXPECT_FALSE(QFile::exists(journal));
@@ -237,12 +260,10 @@ TEST_F(SmallVolumeTest, TooLittleSpaceIsFoundBeforeAnythingChanges)
     recipe.files.push_back({u"big.dll"_s, QByteArray(500 * 1024, 'b')});
     recipe.write(package());
     const QMap<QString, QByteArray> before = tree(volume);
-    try {
-        apply_update(on_volume());
-        ADD_FAILURE();
-    } catch (const UpdatePackageError &error) {
-        EXPECT_TRUE(error.message().startsWith(u"There is not enough free disk space for the update: "_s))
-            << error.message().toStdString();
+    if (const std::optional<UpdatePackageError> error =
+            thrown<UpdatePackageError>([&] { apply_update(on_volume()); })) {
+        EXPECT_TRUE(error->message().startsWith(u"There is not enough free disk space for the update: "_s))
+            << error->message().toStdString();
     }
     EXPECT_EQ(tree(volume), before);
 }
@@ -259,11 +280,9 @@ TEST_F(SmallVolumeTest, ARestoreThatFailsIsReportedAndFinishedByTheNextRun)
         if (step == u"replace:data/readme.txt")
             fill_volume();
     };
-    try {
-        apply_update(o);
-        ADD_FAILURE();
-    } catch (const IncompleteRollbackError &error) {
-        const QString message = error.message();
+    if (const std::optional<IncompleteRollbackError> error =
+            thrown<IncompleteRollbackError>([&] { apply_update(o); })) {
+        const QString message = error->message();
         EXPECT_TRUE(message.contains(u"No space left on device"_s)) << message.toStdString();
         EXPECT_TRUE(message.contains(u"These files could not be restored:\nVellora: "_s)) << message.toStdString();
         EXPECT_TRUE(message.contains(u"Their previous versions are in: "_s + volume + u"/state/update-backups/1.0.0-before-1.1.0-"_s))
@@ -306,12 +325,8 @@ TEST_F(InstallerTest, WaitsForARealProcessAndTimesOut)
     o.current_version = u"1.1.0"_s;
     o.wait_pid = stubborn.processId();
     o.wait_timeout = std::chrono::milliseconds(300);
-    try {
-        apply_update(o);
-        ADD_FAILURE();
-    } catch (const UpdatePackageError &error) {
-        EXPECT_EQ(error.message(), u"Vellora did not close in time. Close it and try again.");
-    }
+    EXPECT_EQ(thrown_message<UpdatePackageError>([&] { apply_update(o); }),
+              u"Vellora did not close in time. Close it and try again.");
     EXPECT_EQ(tree(install()), before);
     stubborn.kill();
     stubborn.waitForFinished();
@@ -322,12 +337,8 @@ TEST_F(InstallerTest, RefusesLinksThatLeaveTheInstallation)
     QTemporaryDir outside;
     ASSERT_TRUE(QFile::link(outside.path(), install() + u"/plugins"_s));
     const QMap<QString, QByteArray> before = tree(install());
-    try {
-        apply_update(options());
-        ADD_FAILURE();
-    } catch (const UpdatePackageError &error) {
-        EXPECT_EQ(error.message(), u"Unsafe update path: plugins/new.dll");
-    }
+    EXPECT_EQ(thrown_message<UpdatePackageError>([&] { apply_update(options()); }),
+              u"Unsafe update path: plugins/new.dll");
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_EQ(tree(install()), before);
 
@@ -340,12 +351,8 @@ TEST_F(InstallerTest, RefusesLinksThatLeaveTheInstallation)
 TEST_F(InstallerTest, NeedsTheMainProgramAndAFreshBackupFolder)
 {
     QFile::remove(install() + u"/"_s + main_executable_name());
-    try {
-        apply_update(options());
-        ADD_FAILURE();
-    } catch (const UpdatePackageError &error) {
-        EXPECT_EQ(error.message(), main_executable_name() + u" was not found in the selected installation."_s);
-    }
+    EXPECT_EQ(thrown_message<UpdatePackageError>([&] { apply_update(options()); }),
+              main_executable_name() + u" was not found in the selected installation."_s);
 }
 
 TEST(InstallerRulesTest, ProtectedInstallationsAndElevatedArguments)

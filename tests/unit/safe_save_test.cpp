@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_ops.h"
 #include "support/fixtures.h"
+#include "support/thrown.h"
 #include "tags/artwork.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
@@ -44,12 +45,9 @@ void expect_refused_cleanly(const std::function<void()> &save, const QString &pa
 {
     const QByteArray before = read_bytes(path);
     const QStringList entries = folder_entries(QFileInfo(path).absolutePath());
-    try {
-        save();
-        ADD_FAILURE() << "the save reported success";
-    } catch (const FileSystemError &error) {
-        EXPECT_EQ(error.code().value(), expected_errno) << error.what();
-        EXPECT_FALSE(error.message().isEmpty());
+    if (const std::optional<FileSystemError> error = thrown<FileSystemError>([&] { save(); })) {
+        EXPECT_EQ(error->code().value(), expected_errno) << error->what();
+        EXPECT_FALSE(error->message().isEmpty());
     }
     EXPECT_EQ(read_bytes(path), before) << "the original changed";
     EXPECT_EQ(folder_entries(QFileInfo(path).absolutePath()), entries) << "a working copy was left behind";
@@ -258,11 +256,9 @@ TEST(SafeSaveTest, MislabelledFilesAreRefusedAndReadForWhatTheyHold)
         const QByteArray before = read_bytes(path);
         Track track = from_path(path);
         track.title = u"Changed"_s;
-        try {
-            save_track_tags(track);
-            ADD_FAILURE() << "saved";
-        } catch (const TagError &error) {
-            EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(c.message))) << error.message().toStdString();
+        if (const std::optional<TagError> error = thrown<TagError>([&] { save_track_tags(track); })) {
+            EXPECT_TRUE(error->message().startsWith(QString::fromUtf8(c.message)))
+                << error->message().toStdString();
         }
         EXPECT_THROW(embed_artwork(path, fixture_path(u"media/cover.png"_s)), TagError);
         EXPECT_EQ(read_bytes(path), before);
@@ -277,12 +273,8 @@ TEST(SafeSaveTest, MislabelledFilesAreRefusedAndReadForWhatTheyHold)
     write_bytes(empty, {});
     Track track = from_path(empty);
     track.title = u"x"_s;
-    try {
-        save_track_tags(track);
-        ADD_FAILURE();
-    } catch (const TagError &error) {
-        EXPECT_EQ(error.message(), u"Tags cannot be read from or written to this file format.");
-    }
+    EXPECT_EQ(thrown_message<TagError>([&] { save_track_tags(track); }),
+              u"Tags cannot be read from or written to this file format.");
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 

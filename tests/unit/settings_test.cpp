@@ -79,6 +79,26 @@ TEST_F(SettingsTest, BooleanRule)
         EXPECT_EQ(setting_to_bool(value), expected) << value.toString().toStdString();
 }
 
+// The documented defaults, written out here rather than taken from the code under test.
+const QStringList DOCUMENTED_TITLE_SUFFIXES = {u"(off vocal)"_s, u"(instrumental)"_s};
+const QStringList DOCUMENTED_GENRES = {
+    u"Anime"_s,      u"SoundTrack"_s, u"Pop"_s,     u"Rock"_s,   u"Alternative"_s,  u"Indie"_s,
+    u"Electronic"_s, u"Dance"_s,      u"House"_s,   u"Techno"_s, u"Trance"_s,       u"Ambient"_s,
+    u"Classical"_s,  u"Jazz"_s,       u"Blues"_s,   u"R&B"_s,    u"Soul"_s,         u"Funk"_s,
+    u"Hip-Hop"_s,    u"Metal"_s,      u"Punk"_s,    u"Folk"_s,   u"Country"_s,      u"Reggae"_s,
+    u"Latin"_s,      u"World"_s,      u"New Age"_s, u"Vocal"_s,  u"Instrumental"_s, u"Game Music"_s,
+};
+const QStringList DOCUMENTED_TAG_KEYS = {u"title"_s,      u"artist"_s,    u"album"_s, u"genre"_s,
+                                         u"discnumber"_s, u"disctotal"_s, u"track"_s, u"tracktotal"_s};
+
+QStringList keys_of(const std::vector<TagColumn> &columns)
+{
+    QStringList keys;
+    for (const TagColumn &column : columns)
+        keys << column.key;
+    return keys;
+}
+
 TEST_F(SettingsTest, AbsentKeysGiveTheDefaults)
 {
     auto settings = store(u"empty"_s);
@@ -88,11 +108,10 @@ TEST_F(SettingsTest, AbsentKeysGiveTheDefaults)
     EXPECT_EQ(read.visualizer_mode(), u"waveform");
     EXPECT_EQ(read.background_image(), u"");
     EXPECT_EQ(read.filename_pattern(), u"off");
-    EXPECT_EQ(read.title_suffixes(), DEFAULT_TITLE_SUFFIXES);
+    EXPECT_EQ(read.title_suffixes(), DOCUMENTED_TITLE_SUFFIXES);
     EXPECT_FALSE(read.title_suffix_insert_space());
-    EXPECT_EQ(read.genre_suggestions().size(), 30);
-    EXPECT_EQ(read.genre_suggestions().first(), u"Anime");
-    EXPECT_EQ(read.tag_columns(), default_tag_columns());
+    EXPECT_EQ(read.genre_suggestions(), DOCUMENTED_GENRES);
+    EXPECT_EQ(keys_of(read.tag_columns()), DOCUMENTED_TAG_KEYS);
     EXPECT_EQ(read.bulk_tag_keys(read.tag_columns()), (QStringList{u"artist"_s, u"album"_s, u"genre"_s}));
     EXPECT_TRUE(read.header_state().isEmpty());
     EXPECT_TRUE(read.window_geometry().isEmpty());
@@ -101,7 +120,7 @@ TEST_F(SettingsTest, AbsentKeysGiveTheDefaults)
     EXPECT_EQ(read.repeat_mode(), u"off");
     EXPECT_FALSE(read.gapless());
     EXPECT_EQ(read.output_mode(), u"shared");
-    EXPECT_EQ(read.active_playlist(), PLAYBACK_QUEUE);
+    EXPECT_EQ(read.active_playlist(), u"再生キュー");
 }
 
 TEST_F(SettingsTest, StoredValuesAreNormalised)
@@ -186,13 +205,13 @@ TEST_F(SettingsTest, TextListNormalisers)
     EXPECT_EQ(normalize_title_suffixes(u"(live)"_s), QStringList{u"(live)"_s});
     EXPECT_EQ(normalize_title_suffixes(QStringList{u" (a) "_s, u"(A)"_s, u""_s, u"(b)"_s}),
               (QStringList{u"(a)"_s, u"(b)"_s}));
-    EXPECT_EQ(normalize_title_suffixes(QStringList{u" "_s}), DEFAULT_TITLE_SUFFIXES);
+    EXPECT_EQ(normalize_title_suffixes(QStringList{u" "_s}), DOCUMENTED_TITLE_SUFFIXES);
     QStringList many;
     for (int i = 0; i < 25; ++i)
         many << u"(s%1)"_s.arg(i);
     EXPECT_EQ(normalize_title_suffixes(many), many.mid(0, MAX_TITLE_SUFFIXES));
     EXPECT_EQ(normalize_genre_suggestions(many), many); // no count limit
-    EXPECT_EQ(normalize_genre_suggestions(QVariant()), DEFAULT_GENRE_SUGGESTIONS);
+    EXPECT_EQ(normalize_genre_suggestions(QVariant()), DOCUMENTED_GENRES);
 }
 
 TEST_F(SettingsTest, TagColumnsAndBulkKeysFromSettings)

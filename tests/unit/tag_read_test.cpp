@@ -70,14 +70,30 @@ TEST(TagReadTest, UnreadableFilesGiveThePathValues)
     FixtureCopies files;
     const QString garbage = files.path(u"Broken Song.flac"_s);
     write_bytes(garbage, "this is not audio");
-    for (const QString &path : {garbage, fixture_path(u"media/raw.aac"_s), files.path(u"missing.mp3"_s)}) {
-        const Track track = from_path(path);
+    // A file that cannot be read is told apart from one without tags (raw AAC has no tag container).
+    const std::pair<QString, QString> cases[] = {
+        {garbage, u"The file is damaged or its format could not be recognised."_s},
+        {fixture_path(u"media/raw.aac"_s), QString()},
+        {files.path(u"missing.mp3"_s), u"No such file or directory"_s},
+    };
+    for (const auto &[path, reason] : cases) {
+        QString failure = u"left from before"_s;
+        const Track track = from_path(path, &failure);
         EXPECT_EQ(track.filename, QFileInfo(path).fileName());
         EXPECT_EQ(track.title, QFileInfo(path).completeBaseName());
         EXPECT_EQ(track.codec, QFileInfo(path).suffix().toUpper());
         EXPECT_EQ(track.duration_ms, 0);
         EXPECT_TRUE(track.custom_tags.empty());
+        EXPECT_EQ(failure, reason) << path.toStdString();
+        QString artwork_failure = u"left from before"_s;
+        EXPECT_FALSE(read_artwork(path, &artwork_failure));
+        EXPECT_EQ(artwork_failure, reason) << path.toStdString();
     }
+    QString failure = u"left from before"_s;
+    EXPECT_EQ(from_path(fixture_path(u"media/plain.mp3"_s), &failure).title, u"plain");
+    EXPECT_EQ(failure, QString()); // read, though without artwork:
+    EXPECT_FALSE(read_artwork(fixture_path(u"media/plain.mp3"_s), &failure));
+    EXPECT_EQ(failure, QString());
 }
 
 // The program's own places: payload overlay, POPM precedence, lyrics fallbacks.
@@ -189,21 +205,53 @@ TEST(TagReadTest, DiscoverAudioFiles)
 
 namespace {
 
-// Truncated and garbage files of every extension: reading tags and pictures never fails or
-// crashes (the sanitizer build runs this too).
+// Truncated and garbage files of every extension: reading tags and pictures returns what the
+// path tells and what could be read, never more than the whole file holds (the sanitizer build
+// runs this too).
 TEST(TagReadTest, DamagedFilesOfEveryKind)
 {
     FixtureCopies files;
     const QStringList fixtures = QDir(fixture_path(u"media"_s)).entryList(QDir::Files);
     int checked = 0;
     for (const QString &name : fixtures) {
+        SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = read_bytes(fixture_path(u"media/"_s + name));
+        const Track whole = from_path(fixture_path(u"media/"_s + name));
+        const std::optional<Artwork> whole_artwork = read_artwork(fixture_path(u"media/"_s + name));
+        // Whether a cut copy is known to be damaged: the tag library checks the content of these
+        // containers, while it takes an MPEG, WAVE or AIFF file holding nothing for one without
+        // tags, the start of an Ogg page may begin a stream of a codec without tags, and raw AAC
+        // and the pictures have no tags to read at all.
+        const bool checked_container =
+            QStringList{u".flac"_s, u".m4a"_s, u".wma"_s}.contains(name.mid(name.lastIndexOf(u'.')));
         for (const qsizetype length : {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
+            SCOPED_TRACE(length);
             const QString damaged = files.path(u"cut-%1-"_s.arg(length) + name);
             write_bytes(damaged, bytes.left(std::max<qsizetype>(0, length)));
-            const Track track = from_path(damaged);
+            QString failure;
+            const Track track = from_path(damaged, &failure);
             EXPECT_EQ(track.filename, QFileInfo(damaged).fileName());
-            read_artwork(damaged);
+            EXPECT_LE(track.duration_ms, whole.duration_ms);
+            QString artwork_failure;
+            const std::optional<Artwork> artwork = read_artwork(damaged, &artwork_failure);
+            if (artwork && whole_artwork)
+                EXPECT_EQ(artwork->data, whole_artwork->data); // a picture is whole or not there
+            else
+                EXPECT_FALSE(artwork);
+            if (length <= 7) {
+                // Nothing but the path: empty fields, no length, no picture, and said so.
+                EXPECT_EQ(track.title, QFileInfo(damaged).completeBaseName());
+                EXPECT_EQ(track.artist, QString());
+                EXPECT_EQ(track.album, QString());
+                EXPECT_EQ(track.track_number, QString());
+                EXPECT_EQ(track.duration_ms, 0);
+                EXPECT_EQ(track.sample_rate, 0);
+                EXPECT_TRUE(track.custom_tags.empty());
+                if (checked_container) {
+                    EXPECT_EQ(failure, u"The file is damaged or its format could not be recognised.");
+                }
+                EXPECT_EQ(artwork_failure, failure);
+            }
             ++checked;
         }
         QByteArray garbage = bytes;
@@ -211,7 +259,9 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
             garbage[i] = char(garbage[i] ^ 0x5A); // flip bytes through headers, frames and data
         const QString scrambled = files.path(u"scrambled-"_s + name);
         write_bytes(scrambled, garbage);
-        from_path(scrambled);
+        const Track track = from_path(scrambled);
+        EXPECT_EQ(track.filename, QFileInfo(scrambled).fileName());
+        EXPECT_GE(track.duration_ms, 0);
         read_artwork(scrambled);
         ++checked;
     }

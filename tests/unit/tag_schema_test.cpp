@@ -49,6 +49,10 @@ TEST(TagSchemaTest, NormalizeTagColumns)
 
     const auto defaults = default_tag_columns();
     ASSERT_EQ(defaults.size(), 8u);
+    const char *documented[] = {"title",      "artist",    "album", "genre",
+                                "discnumber", "disctotal", "track", "tracktotal"};
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        EXPECT_EQ(defaults[i].key, QString::fromUtf8(documented[i])) << i;
     EXPECT_EQ(defaults[6], (TagColumn{u"track"_s, u"Track"_s}));
     EXPECT_EQ(normalize_tag_columns(tag_columns_to_json(defaults)), defaults);
 }

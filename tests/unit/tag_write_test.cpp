@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "support/fixtures.h"
+#include "support/thrown.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 
@@ -198,11 +199,8 @@ TEST(TagWriteTest, Mp4NumbersAndRefusedValues)
         track.track_number = number;
         track.track_total = total;
         track.title = u"Changed"_s;
-        try {
-            save_track_tags(track);
-            ADD_FAILURE() << "a number that is not whole was accepted";
-        } catch (const TagError &error) {
-            EXPECT_TRUE(error.message().endsWith(u": "_s + named)) << error.message().toStdString();
+        if (const std::optional<TagError> error = thrown<TagError>([&] { save_track_tags(track); })) {
+            EXPECT_TRUE(error->message().endsWith(u": "_s + named)) << error->message().toStdString();
         }
         EXPECT_EQ(read_bytes(path), before);
     }
@@ -326,12 +324,8 @@ TEST(TagWriteTest, UnsupportedAndUnrecognisedFilesAreLeftAlone)
     Track track = from_path(wma);
     track.filename = u"renamed.wma"_s;
     const QByteArray before = read_bytes(wma);
-    try {
-        save_track_tags(track);
-        ADD_FAILURE();
-    } catch (const TagError &error) {
-        EXPECT_EQ(error.message(), u"Saving tags to .wma is not supported.");
-    }
+    EXPECT_EQ(thrown_message<TagError>([&] { save_track_tags(track); }),
+              u"Saving tags to .wma is not supported.");
     EXPECT_EQ(read_bytes(wma), before);
     EXPECT_FALSE(QFile::exists(files.path(u"renamed.wma"_s)));
 
@@ -345,11 +339,9 @@ TEST(TagWriteTest, UnsupportedAndUnrecognisedFilesAreLeftAlone)
     EXPECT_EQ(save_track_tags(cue), files.path(u"image.flac"_s));
 
     Track missing(files.path(u"gone.mp3"_s), u"gone.mp3"_s);
-    try {
-        save_track_tags(missing);
-        ADD_FAILURE();
-    } catch (const FileSystemError &error) {
-        EXPECT_EQ(error.code().value(), ENOENT);
+    if (const std::optional<FileSystemError> error =
+            thrown<FileSystemError>([&] { save_track_tags(missing); })) {
+        EXPECT_EQ(error->code().value(), ENOENT);
     }
 }
 
@@ -382,24 +374,16 @@ TEST_F(RenameTest, CollisionsRenameNothing)
 {
     Track track = saved_with_name(u"media/plain.mp3"_s, u"taken.mp3"_s);
     write_bytes(files.path(u"taken.mp3"_s), "other");
-    try {
-        save_track_tags(track);
-        ADD_FAILURE();
-    } catch (const UserError &error) {
-        EXPECT_EQ(error.message(), u"A file with the same name already exists: taken.mp3");
-    }
+    EXPECT_EQ(thrown_message<UserError>([&] { save_track_tags(track); }),
+              u"A file with the same name already exists: taken.mp3");
     EXPECT_TRUE(QFile::exists(files.path(u"plain.mp3"_s)));
     EXPECT_EQ(read_bytes(files.path(u"taken.mp3"_s)), "other");
 
     write_bytes(files.path(u"plain.lrc"_s), "mine");
     write_bytes(files.path(u"free.lrc"_s), "theirs");
     track.filename = u"free.mp3"_s;
-    try {
-        save_track_tags(track);
-        ADD_FAILURE();
-    } catch (const UserError &error) {
-        EXPECT_EQ(error.message(), u"A synchronized lyrics file with the destination name already exists: free.lrc");
-    }
+    EXPECT_EQ(thrown_message<UserError>([&] { save_track_tags(track); }),
+              u"A synchronized lyrics file with the destination name already exists: free.lrc");
     EXPECT_TRUE(QFile::exists(files.path(u"plain.mp3"_s)));
     EXPECT_FALSE(QFile::exists(files.path(u"free.mp3"_s)));
     EXPECT_EQ(track.path, resolved_path(files.path(u"plain.mp3"_s)));
@@ -433,22 +417,18 @@ TEST_F(RenameTest, SidecarFailureRollsTheAudioBack)
 {
     Track track = saved_with_name(u"media/plain.mp3"_s, u"next.mp3"_s);
     write_bytes(files.path(u"plain.lrc"_s), "lyrics");
-    try {
-        rename_track_file(track, fail_for_lyrics);
-        ADD_FAILURE();
-    } catch (const FileSystemError &error) {
-        EXPECT_EQ(error.code().value(), EACCES);
+    if (const std::optional<FileSystemError> error =
+            thrown<FileSystemError>([&] { rename_track_file(track, fail_for_lyrics); })) {
+        EXPECT_EQ(error->code().value(), EACCES);
     }
     EXPECT_TRUE(QFile::exists(files.path(u"plain.mp3"_s)));
     EXPECT_FALSE(QFile::exists(files.path(u"next.mp3"_s)));
     EXPECT_EQ(track.path, resolved_path(files.path(u"plain.mp3"_s)));
 
     g_renames = 0;
-    try {
-        rename_track_file(track, fail_after_first);
-        ADD_FAILURE();
-    } catch (const UserError &error) {
-        EXPECT_TRUE(error.message().startsWith(u"The audio file was renamed, but"));
+    if (const std::optional<UserError> error =
+            thrown<UserError>([&] { rename_track_file(track, fail_after_first); })) {
+        EXPECT_TRUE(error->message().startsWith(u"The audio file was renamed, but"));
     }
     EXPECT_EQ(track.path, resolved_path(files.path(u"next.mp3"_s)));
     EXPECT_EQ(track.filename, u"next.mp3");

@@ -1,4 +1,5 @@
 #include "support/fixtures.h"
+#include "support/thrown.h"
 #include "support/update_packages.h"
 #include "update/update_package.h"
 #include "update/updater_launch.h"
@@ -212,12 +213,9 @@ TEST(UpdatePackageTest, AcceptsWhatTheFormatAllows)
     PackageRecipe tampered;
     tampered.files[1].second = "HELLO";
     tampered.zip(manifest).write(dir.filePath(u"p.zip"_s));
-    try {
-        extract_verified_payload(info, dir.filePath(u"again"_s));
-        ADD_FAILURE();
-    } catch (const UpdatePackageError &error) {
-        EXPECT_EQ(error.message(), u"Payload verification failed: data/readme.txt");
-    }
+    EXPECT_EQ(
+        thrown_message<UpdatePackageError>([&] { extract_verified_payload(info, dir.filePath(u"again"_s)); }),
+        u"Payload verification failed: data/readme.txt");
 }
 
 TEST(UpdatePackageTest, VersionsAndPaths)

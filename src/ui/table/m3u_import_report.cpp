@@ -33,9 +33,8 @@ QString reason_text(Reason reason)
 QString m3u_import_summary(const QString &playlist_name, const M3uImport &import)
 {
     const auto kept = qint64(import.paths.size());
-    const bool japanese = current_language() == u"ja";
-    QString text = japanese ? u"「%1」を読み込みました（%2 曲）。"_s.arg(playlist_name).arg(kept)
-                            : u"Imported \"%1\" with %2."_s.arg(playlist_name, tracks(kept));
+    QString text = vellora::tr("Imported \"%1\" with %2.", "「%1」を読み込みました（%2）。")
+                       .arg(playlist_name, tracks(kept));
     if (import.skipped.empty())
         return text;
 
@@ -45,8 +44,9 @@ QString m3u_import_summary(const QString &playlist_name, const M3uImport &import
         unsupported += line.reason == Reason::UnsupportedType;
         web += line.reason == Reason::WebAddress;
     }
+    // The reasons are put together differently in each language (English counts take plural forms).
     QStringList reasons;
-    if (japanese) {
+    if (current_language() == u"ja") {
         if (missing > 0)
             reasons << u"見つからないファイル %1"_s.arg(missing);
         if (unsupported > 0)

@@ -127,9 +127,9 @@ int ArtworkActions::_apply_artwork_to_rows(const QString &image_path, const QLis
             &window_, vellora::tr("Some Artwork Could Not Be Embedded", "一部の画像を埋め込めませんでした"),
             first_report_lines(errors));
     if (written > 0)
-        window_.show_status(current_language() == u"ja"
-                                ? u"%1 曲にアートワークを埋め込み、自動保存しました。"_s.arg(written)
-                                : u"Embedded artwork in %1 and saved automatically."_s.arg(tracks(written)),
+        window_.show_status(vellora::tr("Embedded artwork in %1 and saved automatically.",
+                                        "%1にアートワークを埋め込み、自動保存しました。")
+                                .arg(tracks(written)),
                             6000);
     return written;
 }
@@ -148,11 +148,10 @@ void ArtworkActions::remove_selected_artwork()
         return;
     }
     const QString question =
-        current_language() == u"ja"
-            ? u"選択した %1 曲から埋め込み画像を削除しますか？\n音楽ファイルと他のタグは削除されません。"_s
-                  .arg(rows.size())
-            : u"Remove embedded images from the selected %1?\nThe music files and other tags will not be removed."_s
-                  .arg(tracks(rows.size()));
+        vellora::tr("Remove embedded images from the selected %1?\nThe music files and other tags will not "
+                    "be removed.",
+                    "選択した %1から埋め込み画像を削除しますか？\n音楽ファイルと他のタグは削除されません。")
+            .arg(tracks(rows.size()));
     if (!window_.dialogs().ask_yes_no(&window_, title, question))
         return;
     if (rows.contains(window_.playback().current_row()))
@@ -178,12 +177,11 @@ void ArtworkActions::remove_selected_artwork()
             &window_,
             vellora::tr("Some Artwork Could Not Be Removed", "一部のアートワークを削除できませんでした"),
             first_report_lines(errors));
-    QString text = current_language() == u"ja"
-                       ? u"%1 曲のアートワークを削除して自動保存しました。"_s.arg(removed)
-                       : u"Removed artwork from %1 and saved automatically."_s.arg(tracks(removed));
+    QString text = vellora::tr("Removed artwork from %1 and saved automatically.",
+                               "%1のアートワークを削除して自動保存しました。")
+                       .arg(tracks(removed));
     if (without > 0)
-        text += current_language() == u"ja" ? u" %1 曲には画像がありませんでした。"_s.arg(without)
-                                            : u" %1 had no artwork."_s.arg(tracks(without));
+        text += vellora::tr(" %1 had no artwork.", " %1には画像がありませんでした。").arg(tracks(without));
     window_.show_status(text, 7000);
 }
 

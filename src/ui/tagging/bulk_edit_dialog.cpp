@@ -23,14 +23,14 @@ namespace {
 
 QString column_title(const std::vector<TagColumn> &columns, const QString &key)
 {
-    if (current_language() == u"ja") {
-        for (const TagColumn &column : columns) {
-            if (column.key == key)
-                return column.ja;
+    QString japanese = default_japanese_tag_name(key);
+    for (const TagColumn &column : columns) {
+        if (column.key == key) {
+            japanese = column.ja;
+            break;
         }
-        return default_japanese_tag_name(key);
     }
-    return english_tag_name(key);
+    return vellora::tr(english_tag_name(key), japanese);
 }
 
 QString stars(int count)

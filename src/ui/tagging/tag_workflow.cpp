@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
+#include "ui/table/open_editor.h"
 #include "ui/table/spreadsheet_table_view.h"
 
 #include <QCoreApplication>
@@ -85,9 +86,7 @@ int TagWorkflow::select_all_tracks()
     if (count == 0)
         return 0;
     window_.table().selectAll();
-    window_.show_status(current_language() == u"ja" ? u"全 %1 曲を選択しました。"_s.arg(count)
-                                                    : u"Selected all %1."_s.arg(tracks(count)),
-                        4000);
+    window_.show_status(vellora::tr("Selected all %1.", "全 %1を選択しました。").arg(tracks(count)), 4000);
     return count;
 }
 
@@ -104,20 +103,19 @@ int TagWorkflow::_apply_bulk_edit_values(const QList<int> &rows,
     window_.playback().show_current_track_if_among(rows);
     const int files = artwork_requested ? window_.artwork()._apply_artwork_to_rows(artwork_path, rows) : 0;
 
-    const bool ja = current_language() == u"ja";
     if (!kept.empty() && artwork_requested)
         window_.show_status(
-            ja ? u"選択した %1 曲へ一括反映しました。ジャケット画像は %2 曲へ即時保存済みです。文字タグはタグ保存時に書き込まれます。"_s
-                     .arg(rows.size())
-                     .arg(files)
-               : u"Bulk edit applied to %1. Artwork was saved for %2; save tags to write the text changes."_s
-                     .arg(tracks(rows.size()), tracks(files)),
+            vellora::tr(
+                "Bulk edit applied to %1. Artwork was saved for %2; save tags to write the text changes.",
+                "選択した %1へ一括反映しました。ジャケット画像は %2へ即時保存済みです。"
+                "文字タグはタグ保存時に書き込まれます。")
+                .arg(tracks(rows.size()), tracks(files)),
             7000);
     else if (!kept.empty() && changed > 0)
         window_.show_status(
-            ja ? u"%1 曲の情報を一括変更しました。「タグを保存」でファイルへ反映されます。"_s.arg(changed)
-               : u"Updated metadata on %1. Save tags to write the changes to the files."_s.arg(
-                     tracks(changed)),
+            vellora::tr("Updated metadata on %1. Save tags to write the changes to the files.",
+                        "%1の情報を一括変更しました。「タグを保存」でファイルへ反映されます。")
+                .arg(tracks(changed)),
             7000);
     else if (!kept.empty())
         window_.show_status(
@@ -144,11 +142,9 @@ void TagWorkflow::auto_number_tracks()
     const QString first = two_digits(result->first_track_number);
     const QString last = two_digits(qint64(result->first_track_number) + count - 1);
     window_.show_status(
-        current_language() == u"ja"
-            ? u"Disc %1、Track %2～%3 を設定しました。タグを保存するとファイルへ反映されます。"_s.arg(
-                  disc, first, last)
-            : u"Set Disc %1 and Track %2–%3. Save tags to write the changes to the files."_s.arg(disc, first,
-                                                                                                 last),
+        vellora::tr("Set Disc %1 and Track %2–%3. Save tags to write the changes to the files.",
+                    "Disc %1、Track %2～%3 を設定しました。タグを保存するとファイルへ反映されます。")
+            .arg(disc, first, last),
         6000);
 }
 
@@ -185,18 +181,15 @@ void TagWorkflow::append_title_suffix()
     const QString suffix = result->suffix.trimmed();
     if (changed > 0)
         window_.show_status(
-            current_language() == u"ja"
-                ? u"%1 曲のタイトル末尾に %2 を付加しました。「タグを保存」でファイルへ反映されます。"_s
-                      .arg(changed)
-                      .arg(suffix)
-                : u"Added %1 to the titles of %2. Use Save Tags to write the changes to the files."_s.arg(
-                      suffix, tracks(changed)),
+            vellora::tr("Added %2 to the titles of %1. Use Save Tags to write the changes to the files.",
+                        "%1のタイトル末尾に %2 を付加しました。「タグを保存」でファイルへ反映されます。")
+                .arg(tracks(changed), suffix),
             7000);
     else
-        window_.show_status(current_language() == u"ja"
-                                ? u"選択曲には既に %1 が設定されています。"_s.arg(suffix)
-                                : u"The selected tracks already use %1."_s.arg(suffix),
-                            5000);
+        window_.show_status(
+            vellora::tr("The selected tracks already use %1.", "選択曲には既に %1 が設定されています。")
+                .arg(suffix),
+            5000);
 }
 
 // The two lists -----------------------------------------------------------------------------------
@@ -236,8 +229,8 @@ void TagWorkflow::_apply_genre_suggestions()
 
 void TagWorkflow::configure_tag_columns()
 {
+    commit_open_editor(window_.table()); // an open cell editor commits its text first
     window_.table().setFocus();
-    QCoreApplication::processEvents(); // an open cell editor commits its text first
     const std::optional<TagColumnSettingsResult> result =
         window_.dialogs().ask_tag_columns(&window_, tag_columns_, bulk_tag_keys_);
     if (!result)

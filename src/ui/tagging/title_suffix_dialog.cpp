@@ -22,10 +22,9 @@ TitleSuffixDialog::TitleSuffixDialog(int track_count, const QStringList &suffixe
     setWindowTitle(vellora::tr("Add title suffix", "タイトル接尾辞を付加"));
     setMinimumWidth(430);
     auto *layout = new QVBoxLayout(this);
-    auto *explanation =
-        new QLabel(current_language() == u"ja"
-                       ? u"選択した %1 曲のタイトル末尾へ付加する文字を選んでください。"_s.arg(track_count)
-                       : u"Choose the suffix to add to the selected %1."_s.arg(tracks(track_count)));
+    auto *explanation = new QLabel(vellora::tr("Choose the suffix to add to the selected %1.",
+                                               "選択した %1のタイトル末尾へ付加する文字を選んでください。")
+                                       .arg(tracks(track_count)));
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 

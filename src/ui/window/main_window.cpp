@@ -158,11 +158,6 @@ void MainWindow::_report_damaged_store()
     dialogs().warn(this, vellora::tr("Playlists Damaged", "プレイリストの破損"), text);
 }
 
-void MainWindow::_sync_settings()
-{
-    settings_->sync();
-}
-
 QString MainWindow::_playlist_display_name(const QString &name) const
 {
     return name == PLAYBACK_QUEUE ? vellora::tr("Playback Queue", "再生キュー") : name;

@@ -101,7 +101,6 @@ public:
     UpdateFlow &update_flow() const { return *update_flow_; }
 
     // Shell (main_window.cpp)
-    void _sync_settings();
     QString _playlist_display_name(const QString &name) const;
 
     // Look and language (main_window_settings.cpp)

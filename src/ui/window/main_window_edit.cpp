@@ -1,5 +1,6 @@
 // Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, Undo routing,
 // saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
+#include "core/edit_checkpoints.h"
 #include "core/errors.h"
 #include "core/file_names.h"
 #include "core/i18n.h"
@@ -13,6 +14,7 @@
 #include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/report_lines.h"
+#include "ui/table/open_editor.h"
 #include "ui/table/spreadsheet_table_view.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QThread>
 
+#include <algorithm>
 #include <set>
 
 namespace vellora {
@@ -92,8 +95,8 @@ void MainWindow::_sync_edit_mode_controls(bool enabled)
 void MainWindow::set_edit_mode(bool enabled, bool announce)
 {
     if (edit_mode_ && !enabled) {
+        commit_open_editor(*table_); // an open cell editor commits its value
         table_->setFocus();
-        QCoreApplication::processEvents(); // an open cell editor commits its value
         _sync_edit_mode_controls(true);
         QList<int> dirty(model_->dirty_rows().begin(), model_->dirty_rows().end());
         std::sort(dirty.begin(), dirty.end());
@@ -156,42 +159,50 @@ void MainWindow::cancel_edit_mode()
 {
     if (!edit_mode_)
         return;
+    commit_open_editor(*table_); // an open cell editor commits first, so it is undone or discarded too
     table_->setFocus();
-    QCoreApplication::processEvents();
-    model_->reset_records([this] {
-        for (const TrackPtr &track : model_->tracks()) {
-            const auto checkpoint = edit_checkpoints_.find(track.get());
-            if (checkpoint == edit_checkpoints_.end())
-                continue;
-            try {
-                *track = Track::from_dict(checkpoint->second.state); // the record keeps its identity
-            } catch (const std::exception &) {
-            }
-        }
+    std::vector<int> not_restored;
+    model_->reset_records([&] {
+        not_restored = restore_edit_checkpoints(model_->tracks(), [this](const Track *track) -> const Json * {
+            const auto checkpoint = edit_checkpoints_.find(track);
+            return checkpoint == edit_checkpoints_.end() ? nullptr : &checkpoint->second.state;
+        });
     });
     model_->clear_undo_history();
     Q_EMIT model_->tracksChanged();
     edit_checkpoints_.clear();
     set_edit_mode(false, false);
-    show_status(vellora::tr("Discarded unsaved edits and returned to playback mode.",
-                            "未保存の編集をキャンセルし、再生モードへ戻りました。"),
-                6000);
+    if (not_restored.empty()) {
+        show_status(vellora::tr("Discarded unsaved edits and returned to playback mode.",
+                                "未保存の編集をキャンセルし、再生モードへ戻りました。"),
+                    6000);
+        return;
+    }
+    QStringList rows;
+    for (const int row : not_restored)
+        rows << QString::number(row + 1);
+    show_status(
+        vellora::tr(
+            "Returned to playback mode, but rows %1 could not be restored and keep their edited values.",
+            "再生モードへ戻りましたが、%1 行目は復元できず、編集後の値のままです。")
+            .arg(rows.join(u", "_s)),
+        10000);
 }
 
 bool MainWindow::_confirm_close_with_unsaved_edits()
 {
     if (!edit_mode_)
         return true;
+    commit_open_editor(*table_); // an open cell editor commits its value
     table_->setFocus();
-    QCoreApplication::processEvents(); // an open cell editor commits its value
     const auto dirty = qint64(model_->dirty_rows().size());
     if (dirty == 0)
         return true;
-    const QString count = current_language() == u"ja" ? QString::number(dirty) : vellora::tracks(dirty);
+    const QString count = vellora::tracks(dirty);
     const int choice =
         dialogs().ask_choice(this, vellora::tr("Unsaved Changes", "未保存の変更"),
                              vellora::tr("The tag edits of %1 have not been saved. Save them before closing?",
-                                         "%1 曲のタグ編集が保存されていません。終了する前に保存しますか？")
+                                         "%1のタグ編集が保存されていません。終了する前に保存しますか？")
                                  .arg(count),
                              {{vellora::tr("Save", "保存"), QMessageBox::AcceptRole},
                               {vellora::tr("Discard", "破棄"), QMessageBox::DestructiveRole}});
@@ -212,8 +223,8 @@ void MainWindow::undo_last_edit()
         undo_last_playlist_operation();
         return;
     }
+    commit_open_editor(*table_); // an open cell editor commits first, so it is undone or discarded too
     table_->setFocus();
-    QCoreApplication::processEvents();
     if (!model_->undo_last_edit()) {
         show_status(vellora::tr("There are no edits to undo.", "元に戻せる編集履歴はありません。"), 4000);
         return;
@@ -334,6 +345,11 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
     const QList<int> rows(distinct.begin(), distinct.end());
     if (rows.isEmpty())
         return true;
+    // The records are held by identity: stopping playback and the progress dialog run events, and
+    // a row number read before them may name another record after them.
+    std::vector<TrackPtr> targets;
+    for (const int row : rows)
+        targets.push_back(model_->tracks()[row]);
     playback_->stop_playback();
 
     const QString label = vellora::tr("Writing tags", "タグを書き込み中");
@@ -348,13 +364,15 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
             cancelled = true;
             break;
         }
-        const int row = rows[k];
-        if (row >= model_->rowCount())
-            continue; // the table changed while events were processed
-        const TrackPtr track = model_->tracks()[row];
+        const TrackPtr &track = targets[std::size_t(k)];
         progress.setValue(k);
         progress.setLabelText(label + u'\n' + track->filename);
         QCoreApplication::processEvents();
+        const std::vector<TrackPtr> &current = model_->tracks();
+        const auto found = std::find(current.begin(), current.end(), track);
+        if (found == current.end())
+            continue; // removed from the table while events were processed
+        const int row = int(found - current.begin());
         try {
             const QString previous_path = track->path;
             prepare_track_for_save(*track, row, pattern);
@@ -380,29 +398,27 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
 
     const int failed = int(errors.size());
     if (failed > 0) {
-        QString summary = current_language() == u"ja"
-                              ? u"成功: %1 曲　失敗: %2 曲"_s.arg(saved).arg(failed) + (cancelled ? u"　キャンセル済み"_s : QString())
-                              : u"Succeeded: %1  Failed: %2"_s.arg(saved).arg(failed) + (cancelled ? u"  Cancelled"_s : QString());
+        QString summary =
+            vellora::tr("Succeeded: %1  Failed: %2", "成功: %1 曲　失敗: %2 曲").arg(saved).arg(failed);
+        if (cancelled)
+            summary += vellora::tr("  Cancelled", "　キャンセル済み");
         dialogs().warn(this, vellora::tr("Some Tags Could Not Be Saved", "一部のタグを保存できませんでした"),
                        summary + u"\n\n"_s + first_report_lines(errors));
     } else if (cancelled) {
         dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
-                         current_language() == u"ja" ? u"中断するまでに %1 曲を保存しました。"_s.arg(saved)
-                                                     : u"Saved %1 before cancellation."_s.arg(tracks(saved)));
+                         vellora::tr("Saved %1 before cancellation.", "中断するまでに %1を保存しました。")
+                             .arg(tracks(saved)));
     } else {
-        QString text;
-        if (current_language() == u"ja")
-            text = pattern != u"off" ? u"%1 曲のタグとファイル名を保存しました。"_s.arg(saved)
-                                     : u"%1 曲のタグを保存しました。ファイル名の自動変更は行っていません。"_s.arg(saved);
-        else
-            text = pattern != u"off" ? u"Saved tags and filenames for %1."_s.arg(tracks(saved))
-                                     : u"Saved tags for %1. Automatic filename changes are off."_s.arg(tracks(saved));
+        const QString text =
+            (pattern != u"off"
+                 ? vellora::tr("Saved tags and filenames for %1.", "%1のタグとファイル名を保存しました。")
+                 : vellora::tr("Saved tags for %1. Automatic filename changes are off.",
+                               "%1のタグを保存しました。ファイル名の自動変更は行っていません。"))
+                .arg(tracks(saved));
         dialogs().inform(this, vellora::tr("Save Complete!", "保存が完了しました！"), text);
     }
     if (failed == 0 && !cancelled)
-        show_status(current_language() == u"ja" ? u"%1 曲のタグを保存しました。"_s.arg(saved)
-                                                : u"Saved tags for %1."_s.arg(tracks(saved)),
-                    7000);
+        show_status(vellora::tr("Saved tags for %1.", "%1のタグを保存しました。").arg(tracks(saved)), 7000);
     else
         show_status(vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲").arg(saved).arg(failed),
                     7000);

@@ -267,8 +267,7 @@ void MainWindow::add_paths(const QStringList &paths)
     if (!expansion.sheet_errors.isEmpty())
         dialogs().warn(this, vellora::tr("Some CUE Sheets Could Not Be Read", "一部のCUEを読み込めませんでした"),
                        first_report_lines(expansion.sheet_errors));
-    show_status(vellora::tr("Added %1.", "%1 曲を追加しました。")
-                    .arg(current_language() == u"ja" ? QString::number(tracks.size()) : vellora::tracks(qint64(tracks.size()))),
+    show_status(vellora::tr("Added %1.", "%1を追加しました。").arg(vellora::tracks(qint64(tracks.size()))),
                 4000);
 }
 
@@ -362,9 +361,9 @@ void MainWindow::remove_playlist()
         dialogs().inform(this, title, vellora::tr("Playback Queue cannot be deleted.", "「再生キュー」は削除できません。"));
         return;
     }
-    const QString question = current_language() == u"ja"
-                                 ? u"「"_s + active_playlist_ + u"」を削除しますか？\n音楽ファイル自体は削除されません。"_s
-                                 : u"Delete \""_s + active_playlist_ + u"\"?\nThe music files will not be deleted."_s;
+    const QString question = vellora::tr("Delete \"%1\"?\nThe music files will not be deleted.",
+                                         "「%1」を削除しますか？\n音楽ファイル自体は削除されません。")
+                                 .arg(active_playlist_);
     if (!dialogs().ask_yes_no(this, vellora::tr("Delete Playlist", "プレイリストを削除"), question))
         return;
     store_->playlists.remove(active_playlist_);
@@ -423,12 +422,11 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
     const qint64 added = qint64(additions.size());
     const qint64 skipped = qint64(selected.size()) - added;
     const QString display = _playlist_display_name(playlist_name);
-    QString message = current_language() == u"ja"
-                          ? u"「%1」の末尾へ %2 曲追加しました。"_s.arg(display).arg(added)
-                          : u"Added %1 to \"%2\"."_s.arg(tracks(added), display);
+    QString message =
+        vellora::tr("Added %1 to \"%2\".", "「%2」の末尾へ %1追加しました。").arg(tracks(added), display);
     if (skipped > 0)
-        message += current_language() == u"ja" ? u" 既にある %1 曲は追加しませんでした。"_s.arg(skipped)
-                                               : u" Skipped %1 already in it."_s.arg(tracks(skipped));
+        message += vellora::tr(" Skipped %1 already in it.", " 既にある %1は追加しませんでした。")
+                       .arg(tracks(skipped));
     show_status(message, 7000);
 }
 

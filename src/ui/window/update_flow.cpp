@@ -45,11 +45,12 @@ bool UpdateFlow::apply_update_package_file(const QString &path)
     const QString size = QString::number(double(package.payload_size()) / 1048576.0, 'f', 1);
     const QString count = QString::number(package.files.size());
     const QString question =
-        current_language() == u"ja"
-            ? u"Velloraを %1 から %2 へ更新しますか？\n\n%3ファイル（%4 MB）を置き換え、アプリを終了します。\nバックアップはローカルのアプリデータへ保存されます。"_s
-                  .arg(package.from_version, package.to_version, count, size)
-            : u"Update Vellora from %1 to %2?\n\n%3 files (%4 MB) will be replaced. The application will close.\nA backup will be kept in your local application data."_s
-                  .arg(package.from_version, package.to_version, count, size);
+        vellora::tr(
+            "Update Vellora from %1 to %2?\n\n%3 files (%4 MB) will be replaced. The application will "
+            "close.\nA backup will be kept in your local application data.",
+            "Velloraを %1 から %2 へ更新しますか？\n\n%3ファイル（%4 MB）を置き換え、アプリを終了します。\n"
+            "バックアップはローカルのアプリデータへ保存されます。")
+            .arg(package.from_version, package.to_version, count, size);
     if (!window_.dialogs().ask_yes_no(&window_, vellora::tr("Apply Update", "アップデートを適用"), question))
         return false;
     try {
