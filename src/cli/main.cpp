@@ -41,6 +41,8 @@ namespace {
 const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   read PATH...
   write FILE [--set KEY=VALUE]... [--filename NAME] [--pattern off|track_title|disc_track_title] [--row N]
+  write FILE... --tags-from-name PATTERN [--dry-run]
+  rename FILE... --pattern PATTERN [--dry-run]
   artwork show FILE [--extract DIR]
   artwork embed FILE IMAGE
   artwork remove FILE
@@ -69,6 +71,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("lrc"), run_lrc},
         {QStringLiteral("m3u"), run_m3u},
         {QStringLiteral("update"), run_update},
+        {QStringLiteral("rename"), run_rename},
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));

@@ -12,6 +12,8 @@ namespace vellora::cli {
 
 int run_write(const QStringList &args)
 {
+    if (args.contains(QStringLiteral("--tags-from-name")))
+        return run_tags_from_name(args);
     if (args.isEmpty())
         throw UsageError("write needs a file");
     const QString file = args.first();

@@ -118,7 +118,7 @@ bool PlaylistModel::apply_change(int row, const QString &key, const QVariant &va
             open_group_.push_back({row, key, current});
         }
     } else {
-        add_edit_entry({{row, key, current}});
+        add_edit_entry({{{row, key, current}}, nullptr, {}});
     }
     write_value(*tracks_[row], key, value);
     dirty_rows_.insert(row);
@@ -173,14 +173,34 @@ void PlaylistModel::announce(int first_row, int last_row, const QStringList &key
 
 // Edit history --------------------------------------------------------------------------------
 
-void PlaylistModel::add_edit_entry(EditEntry entry)
+void PlaylistModel::add_edit_entry(EditEntry entry, bool clears_redo)
 {
     if (entry.empty())
         return;
+    if (clears_redo)
+        clear_redo_history();
     edit_history_.push_back(std::move(entry));
-    if (edit_history_.size() > UNDO_LIMIT)
-        edit_history_.erase(edit_history_.begin(), edit_history_.end() - UNDO_LIMIT);
+    if (edit_history_.size() > EDIT_HISTORY_LIMIT)
+        edit_history_.erase(edit_history_.begin(), edit_history_.end() - EDIT_HISTORY_LIMIT);
     Q_EMIT undoAvailabilityChanged(true);
+}
+
+void PlaylistModel::clear_redo_history()
+{
+    if (redo_history_.empty())
+        return;
+    redo_history_.clear();
+    Q_EMIT redoAvailabilityChanged(false);
+}
+
+void PlaylistModel::record_action(std::shared_ptr<ReversibleAction> action, const QList<int> &rows)
+{
+    if (!action)
+        return;
+    EditEntry entry;
+    entry.action = std::move(action);
+    entry.action_rows = rows;
+    add_edit_entry(std::move(entry));
 }
 
 void PlaylistModel::begin_edit_group()
@@ -199,7 +219,7 @@ void PlaylistModel::end_edit_group()
     if (--group_depth_ == 0) {
         open_group_cells_.clear();
         flush_pending_announcement();
-        add_edit_entry(std::exchange(open_group_, {}));
+        add_edit_entry({std::exchange(open_group_, {}), nullptr, {}});
     }
 }
 
@@ -214,39 +234,97 @@ void PlaylistModel::clear_undo_history()
     flush_pending_announcement();
     if (had_entries)
         Q_EMIT undoAvailabilityChanged(false);
+    clear_redo_history();
+}
+
+PlaylistModel::EditEntry PlaylistModel::apply_entry(const EditEntry &entry, bool reverse, bool &restored)
+{
+    EditEntry inverse{{}, entry.action, entry.action_rows};
+    // The written cells are announced as the rectangle they span (one notification, however many).
+    PendingAnnouncement cells;
+    const auto include = [&](int row, int col) {
+        cells = cells.top < 0 ? PendingAnnouncement{row, row, col, col}
+                              : PendingAnnouncement{std::min(cells.top, row), std::max(cells.bottom, row),
+                                                    std::min(cells.left, col), std::max(cells.right, col)};
+    };
+    if (entry.action) {
+        reverse ? entry.action->undo() : entry.action->redo();
+        // The action's own effect is complete (files on disk): its rows are announced, not dirty.
+        for (const int row : entry.action_rows) {
+            if (row < 0 || row >= int(tracks_.size()))
+                continue;
+            restored = true;
+            include(row, 0);
+            include(row, int(columns_.size()) - 1);
+        }
+    }
+    QHash<QString, std::optional<int>> columns;
+    const int count = int(entry.changes.size());
+    for (int i = 0; i < count; ++i) {
+        const Change &change = entry.changes[reverse ? count - 1 - i : i];
+        if (change.row >= int(tracks_.size()))
+            continue;
+        inverse.changes.push_back({change.row, change.key, value_for_key(change.row, change.key)});
+        write_value(*tracks_[change.row], change.key, change.old_value);
+        dirty_rows_.insert(change.row);
+        restored = true;
+        auto column = columns.find(change.key);
+        if (column == columns.end())
+            column = columns.insert(change.key, column_for_key(change.key));
+        if (*column)
+            include(change.row, **column);
+    }
+    // The inverse lists its cells in recording order, as every entry does.
+    if (reverse)
+        std::reverse(inverse.changes.begin(), inverse.changes.end());
+    if (cells.top >= 0)
+        Q_EMIT dataChanged(index(cells.top, cells.left), index(cells.bottom, cells.right),
+                           {Qt::EditRole, Qt::DisplayRole});
+    return inverse;
 }
 
 bool PlaylistModel::undo_last_edit()
 {
     if (edit_history_.empty())
         return false;
-    const EditEntry entry = std::move(edit_history_.back());
+    EditEntry entry = std::move(edit_history_.back());
     edit_history_.pop_back();
     bool restored = false;
-    // The restored cells are announced as the rectangle they span (one notification, however many).
-    PendingAnnouncement cells;
-    QHash<QString, std::optional<int>> columns;
-    for (auto it = entry.rbegin(); it != entry.rend(); ++it) {
-        if (it->row >= int(tracks_.size()))
-            continue;
-        write_value(*tracks_[it->row], it->key, it->old_value);
-        dirty_rows_.insert(it->row);
-        restored = true;
-        auto column = columns.find(it->key);
-        if (column == columns.end())
-            column = columns.insert(it->key, column_for_key(it->key));
-        if (!*column)
-            continue;
-        const int col = **column;
-        cells = cells.top < 0
-                    ? PendingAnnouncement{it->row, it->row, col, col}
-                    : PendingAnnouncement{std::min(cells.top, it->row), std::max(cells.bottom, it->row),
-                                          std::min(cells.left, col), std::max(cells.right, col)};
+    EditEntry inverse;
+    try {
+        inverse = apply_entry(entry, true, restored);
+    } catch (...) {
+        edit_history_.push_back(std::move(entry)); // an action that could not be taken back stays
+        throw;
     }
-    if (cells.top >= 0)
-        Q_EMIT dataChanged(index(cells.top, cells.left), index(cells.bottom, cells.right),
-                           {Qt::EditRole, Qt::DisplayRole});
     Q_EMIT undoAvailabilityChanged(!edit_history_.empty());
+    if (!inverse.empty()) {
+        redo_history_.push_back(std::move(inverse));
+        if (redo_history_.size() > EDIT_HISTORY_LIMIT)
+            redo_history_.erase(redo_history_.begin(), redo_history_.end() - EDIT_HISTORY_LIMIT);
+        Q_EMIT redoAvailabilityChanged(true);
+    }
+    if (restored)
+        Q_EMIT tracksChanged();
+    return restored;
+}
+
+bool PlaylistModel::redo_last_edit()
+{
+    if (redo_history_.empty())
+        return false;
+    EditEntry entry = std::move(redo_history_.back());
+    redo_history_.pop_back();
+    bool restored = false;
+    EditEntry inverse;
+    try {
+        inverse = apply_entry(entry, false, restored);
+    } catch (...) {
+        redo_history_.push_back(std::move(entry));
+        throw;
+    }
+    Q_EMIT redoAvailabilityChanged(!redo_history_.empty());
+    add_edit_entry(std::move(inverse), false);
     if (restored)
         Q_EMIT tracksChanged();
     return restored;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,19 @@ class PlaylistModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // The playlist history keeps this many snapshots; the edit history keeps EDIT_HISTORY_LIMIT steps.
     static constexpr int UNDO_LIMIT = 5;
+    static constexpr int EDIT_HISTORY_LIMIT = 1000;
+
+    // A step of the edit history that is not a change of cell values (files renamed on disk, for
+    // example). Each call either completes or throws and leaves everything as it was.
+    class ReversibleAction
+    {
+    public:
+        virtual ~ReversibleAction() = default;
+        virtual void undo() = 0;
+        virtual void redo() = 0;
+    };
 
     explicit PlaylistModel(const std::optional<std::vector<TagColumn>> &tag_columns = std::nullopt,
                            QObject *parent = nullptr);
@@ -43,6 +56,7 @@ public:
     QSet<int> &dirty_rows() { return dirty_rows_; }
     const QSet<int> &dirty_rows() const { return dirty_rows_; }
     int undo_count() const { return int(edit_history_.size()); }
+    int redo_count() const { return int(redo_history_.size()); }
     int playlist_undo_count() const { return int(playlist_history_.size()); }
 
     // Edit history -----------------------------------------------------------------------------
@@ -51,8 +65,15 @@ public:
     // over the rectangle they span and one tracksChanged, however many cells changed.
     void begin_edit_group();
     void end_edit_group();
+    // Clears the edit history and the redo list.
     void clear_undo_history();
+    // Takes back the newest step; it moves to the redo list.
     bool undo_last_edit();
+    // Re-applies the step the last undo took back; any new edit empties the redo list.
+    bool redo_last_edit();
+    // Adds a step already carried out (the action's effect has happened) to the edit history as
+    // one entry; the records in `rows` are announced as changed by undo and redo. Empties the redo list.
+    void record_action(std::shared_ptr<ReversibleAction> action, const QList<int> &rows);
 
     // Playlist history and structural operations -----------------------------------------------
     void clear_playlist_undo_history();
@@ -74,6 +95,9 @@ public:
     int apply_title_suffix(const QList<int> &rows, const QString &suffix, const QStringList &known_suffixes,
                            bool insert_space);
     int apply_bulk_values(const QList<int> &rows, const std::vector<std::pair<QString, QVariant>> &values);
+    // Each row its own values (tags read from file names), normalised as typed values are: text
+    // trimmed, ratings read as star counts. Returns the number of rows that changed.
+    int apply_row_values(const std::vector<std::pair<int, std::vector<std::pair<QString, QVariant>>>> &rows);
 
     // Item model -----------------------------------------------------------------------------
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -97,6 +121,7 @@ public:
 Q_SIGNALS:
     void tracksChanged();
     void undoAvailabilityChanged(bool available);
+    void redoAvailabilityChanged(bool available);
     void playlistUndoAvailabilityChanged(bool available);
 
 private:
@@ -106,12 +131,22 @@ private:
         QString key;
         QVariant old_value;
     };
-    using EditEntry = std::vector<Change>;
+    struct EditEntry
+    {
+        std::vector<Change> changes;
+        std::shared_ptr<ReversibleAction> action;
+        QList<int> action_rows;
+        bool empty() const { return changes.empty() && !action; }
+    };
 
     // The change rule: compare, record, write, mark dirty. False when the change is void.
     bool apply_change(int row, const QString &key, const QVariant &value);
     void write_value(Track &track, const QString &key, const QVariant &value);
-    void add_edit_entry(EditEntry entry);
+    // A new step: appended, the oldest dropped beyond the limit; a new edit empties the redo list.
+    void add_edit_entry(EditEntry entry, bool clears_redo = true);
+    // Writes the entry's values in the given order, returning the entry that takes them back.
+    EditEntry apply_entry(const EditEntry &entry, bool reverse, bool &restored);
+    void clear_redo_history();
     // Announces (or, inside an edit group, collects) a changed cell.
     void announce_cell(int row, int column);
     void flush_pending_announcement();
@@ -125,7 +160,8 @@ private:
     std::vector<TrackPtr> tracks_;
     QSet<int> dirty_rows_;
     std::vector<EditEntry> edit_history_;
-    EditEntry open_group_;
+    std::vector<EditEntry> redo_history_;
+    std::vector<Change> open_group_;
     QHash<QString, QSet<int>> open_group_cells_; // key → rows already recorded in the open group
     int group_depth_ = 0;
     // The cells changed inside the open group and not yet announced: their bounding rectangle.

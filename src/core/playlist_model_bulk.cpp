@@ -153,4 +153,41 @@ int PlaylistModel::apply_bulk_values(const QList<int> &rows, const std::vector<s
     return changed_rows;
 }
 
+int PlaylistModel::apply_row_values(
+    const std::vector<std::pair<int, std::vector<std::pair<QString, QVariant>>>> &rows)
+{
+    int first_changed = -1;
+    int last_changed = -1;
+    int changed_rows = 0;
+    QStringList changed_keys;
+    begin_edit_group();
+    for (const auto &[row, values] : rows) {
+        if (row < 0 || row >= int(tracks_.size()))
+            continue;
+        bool row_changed = false;
+        for (const auto &[key, value] : values) {
+            if (!is_tag_key(key))
+                continue;
+            const QVariant normalised = key == RATING_WMP_KEY ? QVariant(rating_from_value(value))
+                                                              : QVariant(value.toString().trimmed());
+            if (apply_change(row, key, normalised)) {
+                row_changed = true;
+                if (!changed_keys.contains(key))
+                    changed_keys << key;
+            }
+        }
+        if (row_changed) {
+            ++changed_rows;
+            first_changed = first_changed < 0 ? row : std::min(first_changed, row);
+            last_changed = std::max(last_changed, row);
+        }
+    }
+    end_edit_group();
+    if (changed_rows == 0)
+        return 0;
+    announce(first_changed, last_changed, changed_keys);
+    Q_EMIT tracksChanged();
+    return changed_rows;
+}
+
 } // namespace vellora

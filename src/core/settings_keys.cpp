@@ -56,6 +56,8 @@ const std::vector<SettingDefinition> &setting_table()
         {key::BACKGROUND_IMAGE, u""_s, "background_image: null counts as empty"},
         {key::FILENAME_PATTERN, QVariant(), "filename_pattern: else the legacy key decides"},
         {key::AUTO_RENAME_FILES, u"false"_s, "flag: boolean rule"},
+        {key::FILENAME_CUSTOM_PATTERN, u""_s, "custom_filename_pattern: text, trimmed"},
+        {key::TAGS_FROM_NAME_PATTERN, u""_s, "text, trimmed"},
         {key::TITLE_SUFFIXES, DEFAULT_TITLE_SUFFIXES, "title_suffixes: normalize_title_suffixes"},
         {key::TITLE_SUFFIX_INSERT_SPACE, u"false"_s, "flag: boolean rule"},
         {key::GENRE_SUGGESTIONS, DEFAULT_GENRE_SUGGESTIONS, "genre_suggestions: normalize_genre_suggestions"},
@@ -248,7 +250,14 @@ QString SettingsReader::filename_pattern() const
     const QString pattern = raw(key::FILENAME_PATTERN).toString();
     if (FILENAME_PATTERNS.contains(pattern))
         return pattern;
+    if (pattern == QStringView(CUSTOM_FILENAME_PATTERN) && !custom_filename_pattern().isEmpty())
+        return pattern;
     return flag(key::AUTO_RENAME_FILES) ? u"track_title"_s : u"off"_s;
+}
+
+QString SettingsReader::custom_filename_pattern() const
+{
+    return raw(key::FILENAME_CUSTOM_PATTERN).toString().trimmed();
 }
 
 QStringList SettingsReader::title_suffixes() const { return normalize_title_suffixes(raw(key::TITLE_SUFFIXES)); }

@@ -23,6 +23,11 @@ inline constexpr char SEEK_VISUALIZER[] = "appearance/seek_visualizer";
 inline constexpr char BACKGROUND_IMAGE[] = "appearance/background_image";
 inline constexpr char FILENAME_PATTERN[] = "tags/filename_pattern";
 inline constexpr char AUTO_RENAME_FILES[] = "tags/auto_rename_files";
+// The user's own file-name pattern; "tags/filename_pattern" holds CUSTOM_FILENAME_PATTERN while it
+// is chosen, a value older versions do not know (they fall back on "tags/auto_rename_files").
+inline constexpr char FILENAME_CUSTOM_PATTERN[] = "tags/filename_custom_pattern";
+// The pattern last used to fill tags from file names.
+inline constexpr char TAGS_FROM_NAME_PATTERN[] = "tags/tags_from_name_pattern";
 inline constexpr char TITLE_SUFFIXES[] = "tags/title_suffixes";
 inline constexpr char TITLE_SUFFIX_INSERT_SPACE[] = "tags/title_suffix_insert_space";
 inline constexpr char GENRE_SUGGESTIONS[] = "tags/genre_suggestions";
@@ -48,6 +53,8 @@ inline constexpr char UPDATE_FOLDER[] = "folders/update";
 extern const QStringList THEME_NAMES;
 extern const QStringList VISUALIZER_MODES;
 extern const QStringList FILENAME_PATTERNS;
+// The file-name pattern value that stands for the user's own pattern.
+inline constexpr char16_t CUSTOM_FILENAME_PATTERN[] = u"custom";
 extern const QStringList PLAY_ORDERS;
 extern const QStringList REPEAT_MODES;
 extern const QStringList OUTPUT_MODES;
@@ -89,7 +96,10 @@ public:
     QString theme() const;
     QString visualizer_mode() const;
     QString background_image() const;
+    // One of FILENAME_PATTERNS, or CUSTOM_FILENAME_PATTERN when the user's own pattern is chosen
+    // and stored (an empty one falls back as an unknown value does).
     QString filename_pattern() const;
+    QString custom_filename_pattern() const;
     QStringList title_suffixes() const;
     bool title_suffix_insert_space() const;
     QStringList genre_suggestions() const;

@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace vellora;
 using namespace Qt::StringLiterals;
 
@@ -132,10 +135,11 @@ TEST_F(PlaylistModelTest, EditHistoryLimitsAndGroups)
 {
     model.set_tracks(tracks({u"A"_s, u"B"_s}));
     QSignalSpy available(&model, &PlaylistModel::undoAvailabilityChanged);
-    for (int i = 1; i <= 6; ++i)
+    const int limit = PlaylistModel::EDIT_HISTORY_LIMIT;
+    for (int i = 1; i <= limit + 1; ++i)
         edit(0, "title", u"A%1"_s.arg(i));
-    EXPECT_EQ(model.undo_count(), PlaylistModel::UNDO_LIMIT);
-    for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(model.undo_count(), limit);
+    for (int i = 0; i < limit; ++i)
         EXPECT_TRUE(model.undo_last_edit());
     EXPECT_EQ(model.tracks()[0]->title, u"A1"); // the first edit is out of reach
     EXPECT_FALSE(model.undo_last_edit());
@@ -158,6 +162,128 @@ TEST_F(PlaylistModelTest, EditHistoryLimitsAndGroups)
     model.clear_undo_history();
     model.end_edit_group();
     EXPECT_EQ(model.undo_count(), 0);
+}
+
+// Redo re-applies what undo took back, step by step and group by group; a new edit, clearing the
+// history or any structural operation empties the redo list, while a void edit does not.
+TEST_F(PlaylistModelTest, RedoReappliesUndoneStepsUntilANewEdit)
+{
+    model.set_tracks(tracks({u"A"_s, u"B"_s, u"C"_s}));
+    QSignalSpy redo_available(&model, &PlaylistModel::redoAvailabilityChanged);
+    EXPECT_FALSE(model.redo_last_edit());
+    edit(0, "title", u"A1"_s);
+    model.begin_edit_group();
+    edit(1, "title", u"B1"_s);
+    edit(1, "title", u"B2"_s);
+    edit(2, "rating wmp", 4);
+    model.end_edit_group();
+    edit(0, "artist", u"X"_s);
+
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_EQ(model.redo_count(), 2);
+    EXPECT_EQ(redo_available.last().first().toBool(), true);
+    EXPECT_EQ(titles(model), (QStringList{u"A1"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(model.tracks()[2]->tag_value(u"rating wmp"_s).toInt(), 0);
+    model.dirty_rows().clear();
+
+    QSignalSpy changed(&model, &PlaylistModel::tracksChanged);
+    EXPECT_TRUE(model.redo_last_edit()); // the group comes back whole
+    EXPECT_EQ(titles(model), (QStringList{u"A1"_s, u"B2"_s, u"C"_s}));
+    EXPECT_EQ(model.tracks()[2]->tag_value(u"rating wmp"_s).toInt(), 4);
+    EXPECT_EQ(model.dirty_rows(), (QSet<int>{1, 2}));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.undo_count(), 2);
+    EXPECT_EQ(model.redo_count(), 1);
+    EXPECT_TRUE(model.redo_last_edit());
+    EXPECT_EQ(model.tracks()[0]->artist, u"X");
+    EXPECT_FALSE(model.redo_last_edit());
+    EXPECT_EQ(redo_available.last().first().toBool(), false);
+
+    // Undo after redo goes back to the state before the group again.
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_EQ(titles(model), (QStringList{u"A1"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(model.tracks()[0]->artist, u"");
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> step;
+        int redo_left;
+    };
+    const std::vector<Case> cases = {
+        {"writing the value a cell holds", [&] { edit(0, "title", u"A1"_s); }, 2},
+        {"an empty group",
+         [&] {
+             model.begin_edit_group();
+             model.end_edit_group();
+         },
+         2},
+        {"a new edit", [&] { edit(2, "title", u"C1"_s); }, 0},
+        {"clearing the history", [&] { model.clear_undo_history(); }, 0},
+        {"removing a row", [&] { model.remove_rows({2}); }, 0},
+        {"sorting", [&] { model.sort(column("title"), Qt::DescendingOrder); }, 0},
+        {"appending", [&] { model.append_tracks(tracks({u"D"_s})); }, 0},
+    };
+    for (const Case &c : cases) {
+        model.set_tracks(tracks({u"A"_s, u"B"_s, u"C"_s}));
+        edit(0, "title", u"A1"_s);
+        edit(1, "title", u"B1"_s);
+        edit(1, "artist", u"Y"_s);
+        model.undo_last_edit();
+        model.undo_last_edit();
+        ASSERT_EQ(model.redo_count(), 2) << c.what;
+        c.step();
+        EXPECT_EQ(model.redo_count(), c.redo_left) << c.what;
+    }
+}
+
+// A step that is no cell change (files renamed on disk) is taken back and re-applied by its own
+// action; one that fails stays where it was and changes nothing.
+TEST_F(PlaylistModelTest, RecordedActionsUndoAndRedo)
+{
+    model.set_tracks(tracks({u"A"_s, u"B"_s}));
+    struct Rename : PlaylistModel::ReversibleAction
+    {
+        TrackPtr track;
+        QString before, after;
+        bool fail = false;
+        void undo() override
+        {
+            if (fail)
+                throw std::runtime_error("locked");
+            track->filename = before;
+        }
+        void redo() override { track->filename = after; }
+    };
+    auto action = std::make_shared<Rename>();
+    action->track = model.tracks()[1];
+    action->before = u"B.mp3"_s;
+    action->after = u"B2.mp3"_s;
+    action->track->filename = action->after;
+    edit(0, "title", u"A1"_s);
+    model.dirty_rows().clear();
+    model.record_action(action, {1});
+    EXPECT_EQ(model.undo_count(), 2);
+
+    action->fail = true;
+    EXPECT_THROW(model.undo_last_edit(), std::runtime_error);
+    EXPECT_EQ(model.undo_count(), 2);
+    EXPECT_EQ(model.redo_count(), 0);
+    EXPECT_EQ(model.tracks()[1]->filename, u"B2.mp3");
+
+    action->fail = false;
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.undo_last_edit());
+    EXPECT_EQ(model.tracks()[1]->filename, u"B.mp3");
+    EXPECT_FALSE(model.dirty_rows().contains(1)); // done on disk: nothing left to save
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_TRUE(model.redo_last_edit());
+    EXPECT_EQ(model.tracks()[1]->filename, u"B2.mp3");
+    EXPECT_EQ(model.tracks()[0]->title, u"A1");
+    EXPECT_EQ(model.undo_count(), 2);
 }
 
 // Cells written inside an edit group are announced once, when the outermost group ends: one

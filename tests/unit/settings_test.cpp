@@ -180,6 +180,7 @@ TEST_F(SettingsTest, FileNamePatternFallsBackToTheLegacyKey)
         QVariant pattern;
         QVariant legacy;
         const char *expected;
+        QVariant custom = {};
     };
     const Case cases[] = {
         {QVariant(), u"YES"_s, "track_title"},
@@ -188,6 +189,9 @@ TEST_F(SettingsTest, FileNamePatternFallsBackToTheLegacyKey)
         {u"bogus"_s, u"true"_s, "track_title"},
         {u"disc_track_title"_s, u"false"_s, "disc_track_title"},
         {u"off"_s, u"true"_s, "off"},
+        {u"custom"_s, u"true"_s, "custom", u" %artist% - %title% "_s},
+        {u"custom"_s, u"true"_s, "track_title", u"  "_s}, // no pattern stored: as an unknown value
+        {u"track_title"_s, u"true"_s, "track_title", u"%title%"_s},
     };
     for (const Case &c : cases) {
         auto settings = store(u"pattern"_s);
@@ -196,7 +200,11 @@ TEST_F(SettingsTest, FileNamePatternFallsBackToTheLegacyKey)
             settings->setValue(u"tags/filename_pattern"_s, c.pattern);
         if (c.legacy.isValid())
             settings->setValue(u"tags/auto_rename_files"_s, c.legacy);
+        if (c.custom.isValid())
+            settings->setValue(u"tags/filename_custom_pattern"_s, c.custom);
         EXPECT_EQ(SettingsReader(*settings).filename_pattern(), QLatin1StringView(c.expected));
+        if (c.custom.isValid())
+            EXPECT_EQ(SettingsReader(*settings).custom_filename_pattern(), c.custom.toString().trimmed());
     }
 }
 

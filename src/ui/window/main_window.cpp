@@ -14,6 +14,7 @@
 #include "ui/table/playlist_files.h"
 #include "tags/tag_writer.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/name_pattern_workflow.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window/update_flow.h"
 
@@ -54,6 +55,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     store_ = std::make_unique<PlaylistStore>();
     active_playlist_ = PLAYBACK_QUEUE;
     tag_workflow_ = new TagWorkflow(*this);
+    name_patterns_ = new NamePatternWorkflow(*this);
     model_ = new PlaylistModel(tag_workflow_->tag_columns(), this);
     lyrics_ = new LyricsWindows(*this);
     artwork_ = new ArtworkActions(*this);
@@ -108,6 +110,7 @@ void MainWindow::_restore_state()
     apply_visualizer_mode(stored.visualizer_mode(), false, false);
     background_image_options().restore();
 
+    name_patterns_->restore(stored);
     const QString pattern = stored.filename_pattern();
     for (QAction *action : filename_group_->actions())
         action->setChecked(action->data().toString() == pattern);

@@ -45,6 +45,7 @@ class PlaylistListWidget;
 class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
+class NamePatternWorkflow;
 class TagWorkflow;
 class UpdateFlow;
 class VerticalScrollArea;
@@ -96,6 +97,7 @@ public:
     LyricsWindows &lyrics_windows() const { return *lyrics_; }
     // The commands that grew beside the window, each in a class of its own.
     TagWorkflow &tag_workflow() const { return *tag_workflow_; }
+    NamePatternWorkflow &name_patterns() const { return *name_patterns_; }
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
@@ -136,6 +138,8 @@ public:
     void set_edit_mode(bool enabled, bool announce = true);
     void cancel_edit_mode();
     void undo_last_edit();
+    // Edit Mode only: re-applies the edit the last undo took back.
+    void redo_last_edit();
     void undo_last_playlist_operation();
     void save_selected_tags();
     bool _save_tag_rows(const QList<int> &rows);
@@ -144,6 +148,9 @@ public:
     // them or stay. True when closing may go on.
     bool _confirm_close_with_unsaved_edits();
     void _sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
+    // A record whose file was renamed outside a save (Rename Now, its undo): the stored playlists
+    // and its Cancel Editing checkpoint follow the new path and name.
+    void _follow_renamed_track(const Track &track, const QString &previous_path);
     QList<int> _selected_rows() const;
     QList<int> _selected_or_current_rows() const;
     QString _filename_pattern() const;
@@ -174,6 +181,7 @@ private:
     void _table_double_clicked(const QModelIndex &index);
     void _take_missing_checkpoints();
     void _refresh_undo_action_text();
+    void _refresh_redo_action();
     void _connect_tag_workflow();
     void _show_header_menu(const QPoint &position);
     void _reset_sort_indicator();
@@ -208,6 +216,7 @@ private:
     std::unique_ptr<PlaybackController> playback_;
     LyricsWindows *lyrics_ = nullptr;
     TagWorkflow *tag_workflow_ = nullptr;
+    NamePatternWorkflow *name_patterns_ = nullptr;
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
@@ -224,7 +233,7 @@ private:
     struct Actions
     {
         QAction *add_files, *add_folder, *import_playlist, *export_playlist, *exit;
-        QAction *play_pause, *stop, *previous, *next, *undo;
+        QAction *play_pause, *stop, *previous, *next, *undo, *redo;
         QAction *auto_number, *title_suffix, *save_tags, *embed_artwork, *remove_artwork;
         QAction *edit_mode, *full_screen;
         QAction *english, *japanese;

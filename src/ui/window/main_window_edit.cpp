@@ -2,11 +2,14 @@
 // saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
 #include "core/edit_checkpoints.h"
 #include "core/errors.h"
+#include "core/batch_rename.h"
 #include "core/file_names.h"
+#include "core/name_patterns.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/tagging/artwork_drop_label.h"
+#include "ui/tagging/name_pattern_workflow.h"
 #include "ui/table/column_reorder_header.h"
 #include "ui/dialogs.h"
 #include "ui/file_lock.h"
@@ -139,6 +142,7 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
         button->setEnabled(enabled);
     actions_.undo->setEnabled(true);
     _refresh_undo_action_text();
+    _refresh_redo_action();
     _refresh_playlist_buttons();
     _sync_edit_mode_controls(enabled);
     _update_table_hint();
@@ -225,11 +229,45 @@ void MainWindow::undo_last_edit()
     }
     commit_open_editor(*table_); // an open cell editor commits first, so it is undone or discarded too
     table_->setFocus();
-    if (!model_->undo_last_edit()) {
+    bool undone = false;
+    try {
+        undone = model_->undo_last_edit();
+    } catch (const std::exception &error) {
+        // A step that is no cell change (files renamed) could not be taken back; it stays.
+        dialogs().warn(this, vellora::tr("Undo", "元に戻す"), error_message(error));
+        return;
+    }
+    if (!undone) {
         show_status(vellora::tr("There are no edits to undo.", "元に戻せる編集履歴はありません。"), 4000);
         return;
     }
     show_status(vellora::tr("Undid the last edit.", "直前の編集を元に戻しました。") + remaining_steps(model_->undo_count()), 5000);
+}
+
+void MainWindow::redo_last_edit()
+{
+    if (!edit_mode_)
+        return;
+    commit_open_editor(*table_); // an open cell editor commits first, as before an undo
+    table_->setFocus();
+    bool redone = false;
+    try {
+        redone = model_->redo_last_edit();
+    } catch (const std::exception &error) {
+        dialogs().warn(this, vellora::tr("Redo", "やり直し"), error_message(error));
+        return;
+    }
+    if (!redone) {
+        show_status(vellora::tr("There are no edits to redo.", "やり直せる編集はありません。"), 4000);
+        return;
+    }
+    playback_->show_current_track_if_among({table_->currentIndex().row()});
+    show_status(vellora::tr("Redid the edit.", "編集をやり直しました。"), 5000);
+}
+
+void MainWindow::_refresh_redo_action()
+{
+    actions_.redo->setEnabled(edit_mode_ && model_->redo_count() > 0);
 }
 
 void MainWindow::undo_last_playlist_operation()
@@ -301,6 +339,8 @@ QString MainWindow::_filename_pattern() const
 {
     const QAction *checked = filename_group_->checkedAction();
     const QString pattern = checked ? checked->data().toString() : QString();
+    if (pattern == QStringView(CUSTOM_FILENAME_PATTERN) && !name_patterns_->custom_pattern().isEmpty())
+        return pattern;
     return FILENAME_PATTERNS.contains(pattern) ? pattern : u"off"_s;
 }
 
@@ -356,6 +396,15 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
     QProgressDialog progress(label, vellora::tr("Cancel", "キャンセル"), 0, int(rows.size()), this);
     progress.setWindowModality(Qt::WindowModal);
     const QString pattern = _filename_pattern();
+    // The user's own pattern names files (and folders) after the tags are written, each file on its own.
+    std::optional<NameFromTagsPattern> custom;
+    if (pattern == QStringView(CUSTOM_FILENAME_PATTERN)) {
+        try {
+            custom.emplace(name_patterns_->custom_pattern());
+        } catch (const PatternError &) {
+            // A stored pattern that cannot be used (edited by hand) renames nothing.
+        }
+    }
     int saved = 0;
     bool cancelled = false;
     QStringList errors;
@@ -375,8 +424,19 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
         const int row = int(found - current.begin());
         try {
             const QString previous_path = track->path;
-            prepare_track_for_save(*track, row, pattern);
+            prepare_track_for_save(*track, row, custom ? u"off"_s : pattern);
+            QString destination;
+            if (custom && !track->is_cue_track()) {
+                const QString name = last_path_component(track->path);
+                destination = track->path.left(track->path.size() - name.size()) + custom->build(*track, row + 1).relative;
+                track->filename = name; // the tag save keeps the name; the move below renames
+            }
             _save_track_tags_with_retry(*track);
+            if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
+                move_files_with_sidecars({{track->path, destination}});
+                track->path = resolved_path(destination);
+                track->filename = last_path_component(destination);
+            }
             _sync_saved_track_across_playlists(*track, previous_path);
             model_->dirty_rows().remove(row);
             if (edit_mode_)
@@ -423,6 +483,17 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
         show_status(vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲").arg(saved).arg(failed),
                     7000);
     return failed == 0 && !cancelled;
+}
+
+void MainWindow::_follow_renamed_track(const Track &track, const QString &previous_path)
+{
+    _sync_saved_track_across_playlists(track, previous_path);
+    for (auto &[record, checkpoint] : edit_checkpoints_) {
+        if (record != &track || !checkpoint.state.is_object())
+            continue;
+        checkpoint.state["path"] = track.path.toStdString();
+        checkpoint.state["filename"] = track.filename.toStdString();
+    }
 }
 
 void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QString &previous_path)

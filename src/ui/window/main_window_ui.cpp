@@ -9,6 +9,7 @@
 #include "ui/widgets/combo_text_elider.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/hint_label.h"
+#include "ui/tagging/name_pattern_workflow.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/marquee_label.h"
 #include "ui/playback/playback_controller.h"
@@ -140,6 +141,17 @@ void MainWindow::_build_actions()
     a.next = action();
     a.undo = action();
     a.undo->setShortcut(QKeySequence::Undo);
+    a.redo = action();
+    {
+        // The platform's Redo key, plus Ctrl+Y and Ctrl+Shift+Z wherever that is something else; a
+        // key listed twice on one action would make it ambiguous.
+        QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+        for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+            if (!keys.contains(key))
+                keys << key;
+        }
+        a.redo->setShortcuts(keys);
+    }
     a.auto_number = action();
     a.auto_number->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     a.title_suffix = action();
@@ -187,11 +199,13 @@ void MainWindow::_build_actions()
     m.file->addSeparator();
     m.file->addAction(a.exit);
     m.edit = bar->addMenu(QString());
-    m.edit->addAction(a.undo);
+    m.edit->addActions({a.undo, a.redo});
+    m.edit->addSeparator();
+    m.edit->addAction(name_patterns_->tags_from_name_action());
     m.playback = bar->addMenu(QString());
     m.playback->addActions({a.play_pause, a.stop, a.previous, a.next});
     m.tags = bar->addMenu(QString());
-    m.tags->addActions({a.auto_number, a.title_suffix});
+    m.tags->addActions({a.auto_number, a.title_suffix, name_patterns_->tags_from_name_action()});
     m.tags->addSeparator();
     m.tags->addActions({a.save_tags, a.embed_artwork, a.remove_artwork});
     m.tags->menuAction()->setVisible(false); // Edit Mode only
@@ -209,7 +223,9 @@ void MainWindow::_build_actions()
     m.settings->addSeparator();
     m.settings->addActions({a.title_suffix_settings, a.genre_settings, a.tag_settings});
     m.filename = m.settings->addMenu(QString());
-    m.filename->addActions({a.rename_off, a.rename_disc_track_title, a.rename_track_title});
+    filename_group_->addAction(name_patterns_->custom_pattern_action());
+    m.filename->addActions({a.rename_off, a.rename_disc_track_title, a.rename_track_title,
+                            name_patterns_->custom_pattern_action()});
     m.information = bar->addMenu(QString());
     m.information->addAction(a.apply_update);
     m.information->addSeparator();
@@ -593,6 +609,8 @@ void MainWindow::retranslate_ui(bool announce)
     a.title_suffix_settings->setText(vellora::tr("Title Suffix Settings…", "タイトル接尾辞の設定…"));
     a.genre_settings->setText(vellora::tr("Genre Suggestion Settings…", "ジャンル候補の設定…"));
     a.tag_settings->setText(vellora::tr("Tag Settings…", "タグの設定…"));
+    a.redo->setText(vellora::tr("Redo", "やり直し"));
+    name_patterns_->retranslate();
     a.rename_off->setText(vellora::tr("Do Not Rename Automatically", "自動変更しない"));
     a.rename_disc_track_title->setText(vellora::tr("Automatically Rename to D_T_Title", "「D_T_タイトル」へ自動変更"));
     a.rename_track_title->setText(vellora::tr("Automatically Rename to T_Title", "「T_タイトル」へ自動変更"));
@@ -689,6 +707,7 @@ void MainWindow::_connect_signals()
     connect(edit_mode_button_, &QPushButton::toggled, this, [this](bool on) { set_edit_mode(on); });
     connect(cancel_edit_button_, &QPushButton::clicked, this, &MainWindow::cancel_edit_mode);
     connect(a.undo, &QAction::triggered, this, &MainWindow::undo_last_edit);
+    connect(a.redo, &QAction::triggered, this, &MainWindow::redo_last_edit);
     connect(a.save_tags, &QAction::triggered, this, &MainWindow::save_selected_tags);
     connect(save_tags_button_, &QPushButton::clicked, this, &MainWindow::save_selected_tags);
     connect(table_, &SpreadsheetTableView::undoRequested, this, &MainWindow::undo_last_edit);
@@ -725,6 +744,7 @@ void MainWindow::_connect_signals()
     connect(model_, &PlaylistModel::tracksChanged, this, &MainWindow::_model_changed);
     connect(model_, &PlaylistModel::undoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
     connect(model_, &PlaylistModel::playlistUndoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
+    connect(model_, &PlaylistModel::redoAvailabilityChanged, this, &MainWindow::_refresh_redo_action);
     // Rows that change order other than by a sort (undo, drag, adding, loading) are in playlist order.
     connect(model_, &QAbstractItemModel::modelReset, this, &MainWindow::_reset_sort_indicator);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &MainWindow::_reset_sort_indicator);

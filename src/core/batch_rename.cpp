@@ -1,0 +1,105 @@
+#include "core/batch_rename.h"
+
+#include "core/errors.h"
+#include "core/file_names.h"
+#include "core/file_ops.h"
+#include "core/i18n.h"
+#include "core/lrc.h"
+#include "core/text_util.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Step
+{
+    QString from, to;
+};
+
+} // namespace
+
+std::vector<FileMove>
+move_files_with_sidecars(const std::vector<FileMove> &moves,
+                         const std::function<void(const QString &, const QString &)> &rename)
+{
+    const auto do_rename =
+        rename ? rename : [](const QString &from, const QString &to) { rename_file(from, to); };
+
+    // Check everything first: nothing moves when any move cannot be made.
+    std::vector<FileMove> planned;
+    std::vector<Step> steps; // audio and sidecar renames, in order
+    QSet<QString> targets;
+    QSet<QString> sources;
+    for (const FileMove &move : moves)
+        sources.insert(case_fold(move.from));
+    const auto claim = [&](const QString &path, const QString &message) {
+        const QString folded = case_fold(path);
+        if (targets.contains(folded) || sources.contains(folded) || path_exists(path))
+            throw UserError(message.arg(last_path_component(path)));
+        targets.insert(folded);
+    };
+    for (const FileMove &move : moves) {
+        if (case_fold(move.from) == case_fold(move.to))
+            continue;
+        if (!QFileInfo(move.from).isFile())
+            throw UserError(tr("The file no longer exists: %1", "ファイルが見つかりません: %1")
+                                .arg(last_path_component(move.from)));
+        claim(move.to,
+              tr("A file with the same name already exists: %1", "同名のファイルが既にあります: %1"));
+        steps.push_back({move.from, move.to});
+        const QString from_lrc = lrc_path_for_audio(move.from);
+        const QString to_lrc = lrc_path_for_audio(move.to);
+        if (QFileInfo(from_lrc).isFile() && case_fold(from_lrc) != case_fold(to_lrc)) {
+            sources.insert(case_fold(from_lrc));
+            claim(to_lrc, tr("A synchronized lyrics file with the destination name already exists: %1",
+                             "変更先と同名の同期歌詞ファイルが既にあります: %1"));
+            steps.push_back({from_lrc, to_lrc});
+        }
+        planned.push_back(move);
+    }
+
+    std::vector<Step> done;
+    try {
+        for (const Step &step : steps) {
+            const QString folder = QFileInfo(step.to).absolutePath();
+            if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+                throw UserError(
+                    tr("The folder cannot be created: %1", "フォルダーを作成できません: %1").arg(folder));
+            do_rename(step.from, step.to);
+            done.push_back(step);
+        }
+    } catch (...) {
+        // Put back what was moved, newest first; a file that cannot go back is reported as such.
+        QStringList stuck;
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            try {
+                do_rename(it->to, it->from);
+            } catch (const std::exception &) {
+                stuck << it->to;
+            }
+        }
+        if (!stuck.isEmpty())
+            throw UserError(tr("Renaming failed and these files could not be given their old names back: %1",
+                               "名前の変更に失敗し、次のファイルを元の名前に戻せませんでした: %1")
+                                .arg(stuck.join(u", "_s)));
+        throw;
+    }
+    return planned;
+}
+
+std::vector<FileMove> reversed_moves(const std::vector<FileMove> &moves)
+{
+    std::vector<FileMove> back;
+    back.reserve(moves.size());
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+        back.push_back({it->to, it->from});
+    return back;
+}
+
+} // namespace vellora

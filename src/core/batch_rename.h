@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vellora {
+
+// One audio file to move; its LRC sidecar (same stem, ".lrc") moves along when it exists.
+struct FileMove
+{
+    QString from;
+    QString to;
+};
+
+// Moves every file of the list, each with its sidecar, creating the folders the new names need
+// (folders left empty are kept). All or nothing: everything is checked before the first move (two
+// files to one name, a name already taken by a file or a sidecar, ignoring letter case), and when a
+// move fails halfway those already made are moved back before the error is thrown. Moves whose
+// paths differ only in letter case are skipped. Returns the moves made, in order; moving them back
+// is `move_files_with_sidecars` of the reversed list with `from` and `to` swapped.
+// `rename` performs each single rename (a seam for tests of failures halfway).
+// Throws UserError for a refused list, FileSystemError (with the OS code) for a failed move.
+std::vector<FileMove>
+move_files_with_sidecars(const std::vector<FileMove> &moves,
+                         const std::function<void(const QString &, const QString &)> &rename = {});
+
+// The moves that take a list made by `move_files_with_sidecars` back.
+std::vector<FileMove> reversed_moves(const std::vector<FileMove> &moves);
+
+} // namespace vellora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/name_patterns.h"
+#include "core/track.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace vellora {
+
+// The preview of names built by a user pattern: row, current name, new name (below the file's
+// folder), and what was fixed or why the rename cannot be made.
+class RenamePreview : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit RenamePreview(std::vector<TrackPtr> tracks, QObject *parent = nullptr);
+
+    // Plans every row by the pattern (nothing when the pattern cannot be used). What is on disk is
+    // looked up once per path and remembered until `forget_disk`.
+    void set_pattern(const NameFromTagsPattern *pattern);
+    void forget_disk() { exists_.clear(); }
+    const std::vector<RenamePlanRow> &plan() const { return plan_; }
+    int collisions() const { return collisions_; }
+    int changes() const { return changes_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<TrackPtr> tracks_;
+    std::vector<RenamePlanRow> plan_;
+    QHash<QString, bool> exists_;
+    int collisions_ = 0;
+    int changes_ = 0;
+};
+
+// "Custom Pattern…": the user's own file-name pattern with presets and a live preview of old and new
+// names for every row of the playlist. OK (the pattern is then used at each save) stays disabled
+// while the pattern cannot be used or a new name collides. "Rename Now" renames the selected rows
+// (every row when none is selected) at once through `rename_now`, which returns whether it did.
+class CustomPatternDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using RenameNow = std::function<bool(const QList<int> &rows, const QString &pattern)>;
+
+    CustomPatternDialog(std::vector<TrackPtr> tracks, QList<int> selected_rows,
+                        const QString &initial_pattern, RenameNow rename_now, QWidget *parent = nullptr);
+
+    static QStringList presets();
+
+    QString pattern() const;
+    void set_pattern(const QString &pattern);
+    // The rows Rename Now renames.
+    QList<int> rename_rows() const;
+
+    RenamePreview &preview() const { return *preview_; }
+    QComboBox *pattern_box() const { return pattern_box_; }
+    QTableView *preview_view() const { return view_; }
+    QPushButton *ok_button() const { return ok_; }
+    QPushButton *rename_now_button() const { return rename_now_button_; }
+    QLabel *status_label() const { return status_; }
+
+private:
+    void _update_preview();
+    void _rename_now();
+
+    QComboBox *pattern_box_;
+    QLabel *status_;
+    QTableView *view_;
+    QPushButton *ok_;
+    QPushButton *rename_now_button_;
+    RenamePreview *preview_;
+    QList<int> selected_rows_;
+    RenameNow rename_now_;
+    std::optional<NameFromTagsPattern> pattern_;
+};
+
+} // namespace vellora
