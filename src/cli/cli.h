@@ -23,6 +23,7 @@ int run_cue(const QStringList &args);
 int run_lrc(const QStringList &args);
 int run_m3u(const QStringList &args);
 int run_update(const QStringList &args);
+int run_replaygain(const QStringList &args);
 
 void print_line(const QString &text);
 void print_line(const std::string &utf8);

@@ -46,7 +46,8 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   lrc FILE [--at MS] [--write OUT]
   m3u import FILE
   m3u export OUT PATH...
-  update verify ZIP --installed VERSION)";
+  update verify ZIP --installed VERSION
+  replaygain [--write] [--album] PATH...)";
 
 } // namespace
 
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("lrc"), run_lrc},
         {QStringLiteral("m3u"), run_m3u},
         {QStringLiteral("update"), run_update},
+        {QStringLiteral("replaygain"), run_replaygain},
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));
