@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -42,14 +44,25 @@ bool write_programme(const QString &path, double seconds, unsigned seed)
     return sf_close(file) == 0;
 }
 
-double scan_seconds(const std::vector<LoudnessItem> &items, int threads)
+double cpu_seconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double scan_seconds(const std::vector<LoudnessItem> &items, int threads, double *cpu = nullptr)
+{
+    const double cpu_before = cpu_seconds();
     QElapsedTimer clock;
     clock.start();
     LoudnessScanOptions options;
     options.threads = threads;
     const std::vector<LoudnessResult> results = scan_loudness(items, options);
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+    if (cpu)
+        *cpu = cpu_seconds() - cpu_before;
     for (const LoudnessResult &result : results)
         if (!result.measured())
             std::fprintf(stderr, "not measured: %s\n", qPrintable(result.message));
@@ -121,12 +134,16 @@ int main(int argc, char **argv)
     }
     // Once to bring the files into the page cache.
     scan_seconds(items, 2);
-    const double one = scan_seconds(items, 1);
-    const double two = scan_seconds(items, 2);
+    // CPU time beside the wall time: on a machine shared with other work the wall times say how
+    // much of two cores the scan got, the CPU times how much work it did.
+    double cpu_one = 0, cpu_two = 0;
+    const double one = scan_seconds(items, 1, &cpu_one);
+    const double two = scan_seconds(items, 2, &cpu_two);
     std::printf("Scan of %d FLAC files of %.0f s (%.0f min of stereo audio):\n", files, seconds,
                 files * seconds / 60);
-    std::printf("  1 thread : %6.2f s  %6.1f files/s\n", one, files / one);
-    std::printf("  2 threads: %6.2f s  %6.1f files/s  speed-up %.2fx\n", two, files / two, one / two);
+    std::printf("  1 thread : %6.2f s  %6.1f files/s  CPU %6.2f s\n", one, files / one, cpu_one);
+    std::printf("  2 threads: %6.2f s  %6.1f files/s  CPU %6.2f s  speed-up %.2fx\n", two, files / two,
+                cpu_two, one / two);
     against_ffmpeg(dir);
     return 0;
 }

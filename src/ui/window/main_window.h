@@ -46,6 +46,7 @@ class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
 class TagWorkflow;
+class LoudnessAnalysis;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -96,6 +97,7 @@ public:
     LyricsWindows &lyrics_windows() const { return *lyrics_; }
     // The commands that grew beside the window, each in a class of its own.
     TagWorkflow &tag_workflow() const { return *tag_workflow_; }
+    LoudnessAnalysis &loudness_analysis() const { return *loudness_; }
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
@@ -209,6 +211,7 @@ private:
     std::unique_ptr<PlaybackController> playback_;
     LyricsWindows *lyrics_ = nullptr;
     TagWorkflow *tag_workflow_ = nullptr;
+    LoudnessAnalysis *loudness_ = nullptr;
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
