@@ -135,6 +135,13 @@ class ReplayGainInterop(unittest.TestCase):
                 self.assertAlmostEqual(float(values["REPLAYGAIN_ALBUM_GAIN"].split()[0]), line["album_gain_db"],
                                        delta=0.006)
                 self.assertAlmostEqual(float(values["REPLAYGAIN_ALBUM_PEAK"]), line["album_peak"], delta=2e-6)
+        # A later tag save of the row keeps them.
+        for line in lines:
+            values = stored(line["path"])
+            saved = subprocess.run([CLI, "write", line["path"], "--set", "title=Changed"], capture_output=True,
+                                   text=True)
+            self.assertEqual(saved.returncode, 0, saved.stderr)
+            self.assertEqual(stored(saved.stdout.strip()), values, line["path"])
         # Written files measure the same: the audio was not touched.
         _, again, _ = replaygain(*copies)
         for before, after in zip(lines, again):
