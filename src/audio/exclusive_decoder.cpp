@@ -46,6 +46,10 @@ int64_t decode_some(StreamState &state)
                                                   static_cast<std::size_t>(state.channels) *
                                                   state.sample_bytes;
     const int64_t got = std::max<sf_count_t>(read_frames(state.decode_file, state.read_type, into, asked), 0);
+    // The gain goes in here, ahead of the callback, which only packs what it finds.
+    apply_gain(into, state.read_type,
+               static_cast<std::size_t>(got) * static_cast<std::size_t>(state.channels), state.stream_type,
+               state.gain.load(std::memory_order_relaxed), state.dither);
     state.decode_position += got;
     state.written.store(written + got, std::memory_order_release);
     // A short read: the file ended before its stated length.
@@ -73,6 +77,7 @@ bool settle_end(StreamState &state)
         }
         if (file && record) {
             state.boundaries.push({Boundary::Kind::Switch, written, record});
+            state.gain.store(record->gain, std::memory_order_relaxed);
             sf_close(std::exchange(state.decode_file, file));
             state.decode_position = 0;
             state.decode_end = record->probe.frames;

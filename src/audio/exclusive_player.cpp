@@ -339,7 +339,17 @@ SampleBlock ExclusivePlayer::latest_visualizer_samples() const
     return block;
 }
 
-bool ExclusivePlayer::queue_source(const QString &path)
+void ExclusivePlayer::set_gain(float linear)
+{
+    shared_->gain.store(linear, std::memory_order_relaxed);
+}
+
+float ExclusivePlayer::gain() const
+{
+    return shared_->gain.load(std::memory_order_relaxed);
+}
+
+bool ExclusivePlayer::queue_source(const QString &path, float gain)
 {
     const SourceRecord *current = shared_->record.load(std::memory_order_acquire);
     if (state_ != PLAYING || !shared_->stream || !current) {
@@ -364,7 +374,7 @@ bool ExclusivePlayer::queue_source(const QString &path)
         clear_queued_source();
         return false;
     }
-    replace_queued_source(*shared_, file, new SourceRecord{path, next, next.read_type()});
+    replace_queued_source(*shared_, file, new SourceRecord{path, next, next.read_type(), gain});
     return true;
 }
 

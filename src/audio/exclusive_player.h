@@ -104,7 +104,12 @@ public:
     int sample_rate() const;
     QString output_format_text() const;
     SampleBlock latest_visualizer_samples() const;
-    bool queue_source(const QString &path);
+    // `gain`: the linear gain the queued file plays with once it takes over.
+    bool queue_source(const QString &path, float gain = 1.0f);
+    // The linear gain applied on the decoder thread to what is decoded from now on (and, as the
+    // stream is reopened, after a seek); 1 plays the file's own samples. Kept across sources.
+    void set_gain(float linear);
+    float gain() const;
     void clear_queued_source();
 
 Q_SIGNALS:

@@ -19,6 +19,7 @@
 
 #include "audio/audio_probe.h"
 #include "audio/exclusive_player.h"
+#include "audio/sample_gain.h"
 
 #include <portaudio.h>
 #include <sndfile.h>
@@ -38,6 +39,7 @@ struct SourceRecord
     QString path;
     AudioProbe probe;
     ReadType read_type = ReadType::Float32;
+    float gain = 1.0f; // the linear gain its samples are decoded with
 };
 
 // A single-producer, single-consumer ring of plain values.
@@ -135,6 +137,10 @@ struct StreamState
     bool decode_range_active = false;
     bool decode_ended = false;    // the material of decode_file is exhausted
     bool decode_finished = false; // the end boundary is written
+    DitherNoise dither;
+    // The gain the decoder applies to what it reads from now on (1: the file's own samples). Set by
+    // the GUI thread at any time; the decoder takes the queued file's own at a handoff.
+    std::atomic<float> gain{1.0f};
 
     // Read by the GUI thread while the stream runs; changed by the callback at a switch.
     std::atomic<SourceRecord *> record{nullptr};

@@ -7,6 +7,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -117,14 +118,32 @@ void SharedPlayback::end_start()
 {
     start_position_ = settling_at_ = -1;
     settle_limit_->stop();
-    current_.output->setVolume(volume_);
+    current_.output->setVolume(heard_volume(current_));
+}
+
+float SharedPlayback::heard_volume(const Trio &trio) const
+{
+    return std::clamp(volume_ * trio.gain, 0.0f, 1.0f);
 }
 
 void SharedPlayback::set_volume(float volume)
 {
     volume_ = volume;
-    current_.output->setVolume(starting() ? INAUDIBLE : volume);
-    preload_.output->setVolume(volume);
+    current_.output->setVolume(starting() ? INAUDIBLE : heard_volume(current_));
+    preload_.output->setVolume(heard_volume(preload_));
+}
+
+void SharedPlayback::set_gain(float gain)
+{
+    current_.gain = gain; // it moves with its trio at a swap
+    if (!starting())
+        current_.output->setVolume(heard_volume(current_));
+}
+
+void SharedPlayback::set_preload_gain(float gain)
+{
+    preload_.gain = gain;
+    preload_.output->setVolume(heard_volume(preload_));
 }
 
 void SharedPlayback::set_device(const QAudioDevice &device)
@@ -151,7 +170,7 @@ void SharedPlayback::play_from(const QUrl &source, qint64 position)
     settling_at_ = -1;
     settle_limit_->stop();
     start_position_ = position > 0 ? position : -1;
-    current_.output->setVolume(starting() ? INAUDIBLE : volume_);
+    current_.output->setVolume(starting() ? INAUDIBLE : heard_volume(current_));
     player->play();
 }
 
@@ -194,7 +213,7 @@ void SharedPlayback::activate_preload()
     if (!started)
         current_.player->setSource(next); // the old file ended before its hand-over was due
     Q_EMIT currentSourceChanged(current_.player->source());
-    current_.output->setVolume(volume_);
+    current_.output->setVolume(heard_volume(current_));
     current_.player->play();
     release(preload_.player);
 }

@@ -46,6 +46,12 @@ public:
 
     // Linear volume 0..1 on both outputs (a silenced output takes it when it is heard again).
     void set_volume(float volume);
+    // A linear gain for the current file's output (ReplayGain), heard as the volume times the gain,
+    // at most full scale. 1 leaves the volume as it is.
+    void set_gain(float gain);
+    float gain() const { return current_.gain; }
+    // The gain the preloaded file plays with once it takes over.
+    void set_preload_gain(float gain);
     void set_device(const QAudioDevice &device);
 
     // Plays `source` on the current player from `position` (milliseconds into the file).
@@ -84,7 +90,10 @@ private:
     {
         QMediaPlayer *player = nullptr;
         QAudioOutput *output = nullptr;
+        float gain = 1.0f;
     };
+    // The volume the trio's output is given when heard.
+    float heard_volume(const Trio &trio) const;
     Trio make_trio();
     void position_reported(QMediaPlayer *player);
     // Gives up a start inside a file, silenced or on its way, and lets the output be heard.

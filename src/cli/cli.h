@@ -26,6 +26,7 @@ int run_update(const QStringList &args);
 // write FILE... --tags-from-name PATTERN [--dry-run] / rename FILE... --pattern PATTERN [--dry-run]
 int run_tags_from_name(const QStringList &args);
 int run_rename(const QStringList &args);
+int run_replaygain(const QStringList &args);
 
 void print_line(const QString &text);
 void print_line(const std::string &utf8);

@@ -52,6 +52,7 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
   m3u export OUT PATH...
   update verify ZIP --installed VERSION
   update pack NEW_TREE --from VERSION --to VERSION [--old OLD_TREE] --out FILE.zip
+  replaygain [--write] [--album] PATH...
   --version)";
 
 } // namespace
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("m3u"), run_m3u},
         {QStringLiteral("update"), run_update},
         {QStringLiteral("rename"), run_rename},
+        {QStringLiteral("replaygain"), run_replaygain},
     };
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
         print_line(QString::fromUtf8(USAGE));

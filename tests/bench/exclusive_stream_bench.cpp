@@ -6,6 +6,7 @@
 //   build/release/bin/vellora_bench_exclusive_stream [seconds per run, default 10]
 #include "audio/exclusive_player.h"
 #include "audio/output_devices.h"
+#include "audio/sample_gain.h"
 #include "audio/shared_sample_tap.h"
 #include "audio/visualizer.h"
 #include "support/pulse_server.h"
@@ -317,6 +318,10 @@ int main(int argc, char **argv)
         cpu_of_the_tap(flac24, mode, seconds);
 
     std::printf("Gapless handoff of two 3 s files, 16-bit at the sink's rate:\n");
+    handoff_and_exactness(player, server, dir);
+    // A ReplayGain of 0 dB must leave every sample as the file has it.
+    player.set_gain(static_cast<float>(gain_factor(0.0)));
+    std::printf("The same with a ReplayGain of 0 dB:\n");
     handoff_and_exactness(player, server, dir);
     return 0;
 }

@@ -46,6 +46,7 @@ PlaybackController::PlaybackController(MainWindow &window, const PlaybackWidgets
     visualizer_ = new SeekVisualizer(
         *w_.seek_slider, *exclusive_, *shared_, [this] { return _is_exclusive_mode(); }, this);
     device_poll_->setInterval(DEVICE_POLL_MS);
+    replaygain_.set_settings(ReplayGainSettings::load(window_.settings()));
 }
 
 PlaybackController::~PlaybackController() = default;
@@ -211,6 +212,7 @@ void PlaybackController::play_row(int row, bool restart_order)
 
 void PlaybackController::_play_shared(const TrackPtr &track)
 {
+    shared_->set_gain(shared_volume_factor(_replaygain_for(track)));
     shared_->play_from(SharedPlayback::file_url(track->path),
                        track->is_cue_track() ? track->cue_start_ms : 0);
 }

@@ -3,6 +3,7 @@
 #include "core/playback_order.h"
 #include "core/track.h"
 #include "ui/playback/playback_control.h"
+#include "ui/playback/replaygain_levels.h"
 
 #include <QAudioDevice>
 #include <QImage>
@@ -103,6 +104,13 @@ public:
     void _fallback_to_shared(const QString &reason);
     void _fallback_and_resume_shared(const QString &reason);
     void _exclusive_gapless_transition(const QString &path);
+
+    // ReplayGain (playback_replaygain.cpp): the levels in use, a new setting (saved and heard at
+    // once), and files whose stored values changed.
+    ReplayGainLevels &replaygain() { return replaygain_; }
+    void apply_replaygain_settings(const ReplayGainSettings &settings);
+    void replaygain_values_changed(const QStringList &paths);
+    AppliedGain _replaygain_for(const TrackPtr &track);
 
     // The seek bar's trace: runs again with the present playing state after the mode changed.
     void visualizer_mode_changed(const QString &mode);
@@ -216,6 +224,7 @@ private:
     QList<QAudioDevice> audio_devices_;
     // Held-back ratings in the order they were first held, each record once.
     std::vector<TrackPtr> pending_playback_ratings_;
+    ReplayGainLevels replaygain_;
 };
 
 } // namespace vellora

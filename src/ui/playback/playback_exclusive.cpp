@@ -66,6 +66,7 @@ void PlaybackController::_connect_exclusive_player()
 void PlaybackController::_start_exclusive(const TrackPtr &track)
 {
     exclusive_->set_source(track->path);
+    exclusive_->set_gain(_replaygain_for(track).factor);
     if (track->is_cue_track())
         exclusive_->set_playback_range(track->cue_start_ms, track->cue_end_ms);
     exclusive_->play();
@@ -183,7 +184,7 @@ void PlaybackController::_queue_exclusive_next(const TrackPtr &next)
 {
     // Only a playing stream can take a successor; a paused or stopped one prepares it again when
     // it resumes, so only a refusal of the format itself is worth telling.
-    if (!exclusive_->queue_source(next->path) && _exclusive_playing())
+    if (!exclusive_->queue_source(next->path, _replaygain_for(next).factor) && _exclusive_playing())
         window_.show_status(output_text::different_format_next(), 5000);
 }
 

@@ -216,6 +216,7 @@ void PlaybackController::_prepare_gapless_next()
     if (preloaded_track_ == *next)
         return;
     shared_->preload(SharedPlayback::file_url((*next)->path));
+    shared_->set_preload_gain(shared_volume_factor(_replaygain_for(*next)));
     preloaded_track_ = *next;
 }
 

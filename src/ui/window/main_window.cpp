@@ -6,6 +6,7 @@
 #include "core/settings_keys.h"
 #include "ui/window/application_icon.h"
 #include "ui/tagging/artwork_actions.h"
+#include "ui/tagging/loudness_analysis.h"
 #include "ui/window/background_image_options.h"
 #include "ui/table/column_reorder_header.h"
 #include "ui/dialogs.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     _build_actions();
     _build_ui();
     _create_playback_controller();
+    loudness_ = new LoudnessAnalysis(*this, menus_.tags, menus_.playback, menus_.settings);
 
     // 7. Wiring; 8. every text in the current language.
     _connect_signals();

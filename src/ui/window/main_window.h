@@ -47,6 +47,7 @@ class SeekSlider;
 class SpreadsheetTableView;
 class NamePatternWorkflow;
 class TagWorkflow;
+class LoudnessAnalysis;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -98,6 +99,7 @@ public:
     // The commands that grew beside the window, each in a class of its own.
     TagWorkflow &tag_workflow() const { return *tag_workflow_; }
     NamePatternWorkflow &name_patterns() const { return *name_patterns_; }
+    LoudnessAnalysis &loudness_analysis() const { return *loudness_; }
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
@@ -217,6 +219,7 @@ private:
     LyricsWindows *lyrics_ = nullptr;
     TagWorkflow *tag_workflow_ = nullptr;
     NamePatternWorkflow *name_patterns_ = nullptr;
+    LoudnessAnalysis *loudness_ = nullptr;
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
+#include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/window/background_canvas.h"
 #include "ui/table/column_reorder_header.h"
@@ -682,6 +683,8 @@ void MainWindow::retranslate_ui(bool announce)
     playback_->retranslate();
     _populate_playlist_list();
     _update_window_title();
+    if (loudness_)
+        loudness_->retranslate();
     if (announce)
         show_status(vellora::tr("Display language changed to English.", "表示言語を日本語に変更しました。"), 5000);
 }
