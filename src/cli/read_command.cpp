@@ -25,6 +25,7 @@ int run_read(const QStringList &arguments)
             throw UsageError(error.toStdString());
         args.remove(i, 2);
         search_keys = default_search_keys();
+        query->bind(search_keys);
         break;
     }
     if (args.isEmpty())

@@ -174,6 +174,14 @@ QString field_text(const Track &track, const QString &key)
     return track.tag_value(key).toString();
 }
 
+// Whether the searched text holds the key's own value (the rating and lyrics columns show stars
+// and a link instead).
+bool search_value_is_field(const QString &key)
+{
+    return key != RATING_WMP_KEY && key != u"unsycedlyrics" && key != u"number" && key != u"quality_text" &&
+           key != u"duration_text";
+}
+
 QString search_value(const Track &track, const QString &key)
 {
     if (key == u"filename")
@@ -438,17 +446,52 @@ std::optional<TrackQuery> TrackQuery::parse(const QString &text, QString *error)
     return std::nullopt;
 }
 
+void TrackQuery::bind(const QStringList &search_keys)
+{
+    for (std::vector<Term> &group : groups_) {
+        for (Term &term : group) {
+            const bool readable = !term.numeric || term.kind == Term::Kind::Missing;
+            term.segment =
+                readable && search_value_is_field(term.field) ? int(search_keys.indexOf(term.field)) : -1;
+        }
+    }
+}
+
+namespace {
+
+// The folded value of the segment-th key in a searched text.
+QStringView segment_of(const QString &words_text, int segment)
+{
+    qsizetype start = 0;
+    for (int i = 0; i < segment; ++i) {
+        start = words_text.indexOf(VALUE_END, start);
+        if (start < 0)
+            return {};
+        ++start;
+    }
+    const qsizetype end = words_text.indexOf(VALUE_END, start);
+    return QStringView(words_text).mid(start, end < 0 ? -1 : end - start);
+}
+
+} // namespace
+
 bool TrackQuery::term_matches(const Term &term, const Track &track, const QString &words_text) const
 {
     switch (term.kind) {
     case Term::Kind::Word:
         return words_text.contains(term.needle);
     case Term::Kind::Contains:
+        if (term.segment >= 0)
+            return segment_of(words_text, term.segment).contains(term.needle);
         return fold_for_search(field_text(track, term.field)).contains(term.needle);
     case Term::Kind::Equals:
+        if (term.segment >= 0)
+            return segment_of(words_text, term.segment) == term.needle;
         return fold_for_search(field_text(track, term.field)) == term.needle;
     case Term::Kind::Missing:
         // Numbers kept as tag text are missing when the text is; the others when they are 0.
+        if (term.segment >= 0)
+            return segment_of(words_text, term.segment).trimmed().isEmpty();
         if (term.field != RATING_WMP_KEY && is_tag_key(term.field))
             return field_text(track, term.field).trimmed().isEmpty();
         return !track_number_value(track, Number(term.number)).has_value();

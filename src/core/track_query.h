@@ -41,6 +41,10 @@ public:
     // Nothing on failure, with the reason (in the current language) in `error`. Never throws.
     static std::optional<TrackQuery> parse(const QString &text, QString *error = nullptr);
 
+    // Tells the query which keys `words_text` holds, in order, so that a field among them is read
+    // from its folded text there instead of being folded again for every track.
+    void bind(const QStringList &search_keys);
+
     // An empty query matches every track.
     bool empty() const { return groups_.empty(); }
     // `words_text` is folded_search_text of the track over the searched keys.
@@ -57,8 +61,9 @@ public:
         bool negated = false;
         QString field; // a tag key, "filename", or a numeric field
         bool numeric = false;
-        int number = 0; // how the field's number is read, for numeric fields
-        QString needle; // folded text
+        int number = 0;   // how the field's number is read, for numeric fields
+        int segment = -1; // the field's place in the searched text, when it is there
+        QString needle;   // folded text
         Op op = Op::Equal;
         double low = 0, high = 0;
         bool has_low = false, has_high = false;

@@ -47,20 +47,27 @@ std::vector<Track> fixture_playlist()
     return tracks;
 }
 
-// The titles of the fixture's tracks the query matches, in playlist order, joined by "; ".
+// The titles of the fixture's tracks the query matches, in playlist order, joined by "; ". A query
+// bound to the searched keys reads the fields it can from the searched text; both ways must agree.
 QString matching_titles(const QString &text)
 {
     QString error;
-    const std::optional<TrackQuery> query = TrackQuery::parse(text, &error);
+    std::optional<TrackQuery> query = TrackQuery::parse(text, &error);
     if (!query)
         return u"error: "_s + error;
-    QStringList titles;
     const QStringList keys = default_search_keys();
-    for (const Track &track : fixture_playlist()) {
-        if (query->matches(track, folded_search_text(track, keys)))
-            titles << track.title;
+    QStringList titles[2];
+    for (const int bound : {0, 1}) {
+        if (bound)
+            query->bind(keys);
+        for (const Track &track : fixture_playlist()) {
+            if (query->matches(track, folded_search_text(track, keys)))
+                titles[bound] << track.title;
+        }
     }
-    return titles.join(u"; "_s);
+    if (titles[0] != titles[1])
+        return u"bound and unbound differ: "_s + titles[1].join(u"; "_s);
+    return titles[0].join(u"; "_s);
 }
 
 TEST(TrackQueryTest, OperatorsAndFolding)

@@ -46,6 +46,7 @@ class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
 class TagWorkflow;
+class TrackFilter;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -99,6 +100,9 @@ public:
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
+    TrackFilter &track_filter() const { return *track_filter_; }
+    // The tracks next, previous and shuffle go through: the rows shown while a filter is active.
+    std::vector<TrackPtr> play_order_tracks() const;
 
     // Shell (main_window.cpp)
     void _sync_settings();
@@ -212,6 +216,7 @@ private:
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
+    TrackFilter *track_filter_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint
