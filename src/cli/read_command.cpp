@@ -1,14 +1,33 @@
 #include "cli/cli.h"
 
 #include "core/json_line.h"
+#include "core/track_query.h"
 #include "tags/cue_sheet.h"
 
 #include <cstdio>
 
 namespace vellora::cli {
 
-int run_read(const QStringList &args)
+int run_read(const QStringList &arguments)
 {
+    // --filter QUERY keeps the records the window's filter would show for QUERY.
+    QStringList args = arguments;
+    std::optional<TrackQuery> query;
+    QStringList search_keys;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] != u"--filter")
+            continue;
+        if (i + 1 >= args.size())
+            throw UsageError("--filter needs a query");
+        QString error;
+        query = TrackQuery::parse(args[i + 1], &error);
+        if (!query)
+            throw UsageError(error.toStdString());
+        args.remove(i, 2);
+        search_keys = default_search_keys();
+        query->bind(search_keys);
+        break;
+    }
     if (args.isEmpty())
         throw UsageError("read needs at least one path");
     // The order is settled before any file is read, so each record is printed as soon as it is read
@@ -26,6 +45,8 @@ int run_read(const QStringList &args)
         const Track track = std::move(entry).read(&failure);
         if (!failure.isEmpty())
             damaged << track.filename + QStringLiteral(": ") + failure;
+        if (query && !query->empty() && !query->matches(track, folded_search_text(track, search_keys)))
+            continue;
         append_track_json(lines, track,
                           {{"identity", identity},
                            {"duration_text", track.duration_text()},

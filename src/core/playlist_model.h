@@ -91,6 +91,8 @@ public:
 
     // Bulk operations, each one edit-history entry ----------------------------------------------
     void auto_number(int disc_number, int first_track_number);
+    // Numbers only the listed rows, in the order listed (the order a filtered table shows them).
+    void auto_number(int disc_number, int first_track_number, const QList<int> &rows);
     // Throws std::invalid_argument with a user-ready message when the suffix is empty.
     int apply_title_suffix(const QList<int> &rows, const QString &suffix, const QStringList &known_suffixes,
                            bool insert_space);

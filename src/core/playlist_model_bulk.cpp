@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace vellora {
@@ -30,7 +32,14 @@ QString padded(qint64 number, qsizetype width)
 
 void PlaylistModel::auto_number(int disc_number, int first_track_number)
 {
-    const int count = int(tracks().size());
+    QList<int> rows(qsizetype(tracks().size()));
+    std::iota(rows.begin(), rows.end(), 0);
+    auto_number(disc_number, first_track_number, rows);
+}
+
+void PlaylistModel::auto_number(int disc_number, int first_track_number, const QList<int> &rows)
+{
+    const int count = int(rows.size());
     if (count == 0)
         return;
     const QString disc = padded(disc_number, 2);
@@ -41,14 +50,17 @@ void PlaylistModel::auto_number(int disc_number, int first_track_number)
     int first_changed = -1;
     int last_changed = -1;
     begin_edit_group();
-    for (int row = 0; row < count; ++row) {
+    for (int i = 0; i < count; ++i) {
+        const int row = rows[i];
+        if (row < 0 || row >= int(tracks().size()))
+            continue;
         bool changed = apply_change(row, u"discnumber"_s, disc);
         changed |= apply_change(row, u"disctotal"_s, disc);
-        changed |= apply_change(row, u"track"_s, padded(qint64(first_track_number) + row, width));
+        changed |= apply_change(row, u"track"_s, padded(qint64(first_track_number) + i, width));
         changed |= apply_change(row, u"tracktotal"_s, total);
         if (changed) {
-            first_changed = first_changed < 0 ? row : first_changed;
-            last_changed = row;
+            first_changed = first_changed < 0 ? row : std::min(first_changed, row);
+            last_changed = std::max(last_changed, row);
         }
     }
     end_edit_group();

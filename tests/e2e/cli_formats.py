@@ -74,6 +74,24 @@ class CliFormats(unittest.TestCase):
         self.assertTrue(all(r["cue_path"].endswith("album_utf8bom.cue") for r in rows))
         self.assertEqual(out.stderr.strip(), "missing_image.cue: Referenced audio file was not found: nothere.flac")
 
+    def test_read_filter_keeps_the_matching_records(self):
+        for name in ("Album.flac", "album_utf8bom.cue"):
+            shutil.copy(os.path.join(FORMATS, name), self.dir)
+        cases = [
+            ("アーティスト:ﾃﾞｨｽｸ", ["一曲目", "Track 03"]),  # half-width kana find full-width ones
+            ('track>=2 -"歌手 b"', ["Track 03"]),
+            ("genre=ROCK | title:一", ["一曲目", "二曲目"]),
+            ("", ["一曲目", "二曲目", "Track 03"]),
+        ]
+        for query, titles in cases:
+            out = cli("read", "--filter", query, self.dir)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertEqual([json.loads(line)["title"] for line in out.stdout.splitlines()], titles, query)
+        bad = cli("read", "--filter", "rating>=four", self.dir)
+        self.assertEqual(bad.returncode, 2)
+        self.assertEqual(bad.stdout, "")
+        self.assertEqual(bad.stderr.splitlines()[0], "“four” is not a number for rating.")
+
     def test_special_files_and_odd_names_are_reported_not_hung_on_or_skipped(self):
         media = os.path.join(os.path.dirname(FORMATS), "media")
         shutil.copy(os.path.join(media, "plain.mp3"), os.path.join(self.dir, "good.mp3"))

@@ -43,6 +43,22 @@ TEST_F(BulkOperationsTest, AutoNumber)
     EXPECT_EQ(model.tracks()[9]->track_total, u"104");
 }
 
+TEST_F(BulkOperationsTest, AutoNumberOfListedRowsFollowsTheirOrder)
+{
+    fill(5);
+    model.auto_number(2, 1, {4, 1, 2});
+    QStringList numbers;
+    for (const TrackPtr &track : model.tracks())
+        numbers << track->track_number + u'/' + track->track_total + u'/' + track->disc_number;
+    EXPECT_EQ(numbers.join(u' '), u"// 02/03/02 03/03/02 // 01/03/02");
+    EXPECT_EQ(QList<int>(model.dirty_rows().begin(), model.dirty_rows().end()).size(), 3);
+    EXPECT_FALSE(model.dirty_rows().contains(0));
+    EXPECT_EQ(model.undo_count(), 1);
+    EXPECT_TRUE(model.undo_last_edit());
+    for (const TrackPtr &track : model.tracks())
+        EXPECT_EQ(track->track_number, u"");
+}
+
 TEST_F(BulkOperationsTest, TitleSuffix)
 {
     fill(4);

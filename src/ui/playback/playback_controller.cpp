@@ -185,7 +185,7 @@ void PlaybackController::play_row(int row, bool restart_order)
     Q_EMIT sharedSamplesCleared();
     cue_segment_end_pending_ = false;
     if (restart_order)
-        playback_order_.begin(tracks, track);
+        playback_order_.begin(window_.play_order_tracks(), track);
 
     if (_is_exclusive_mode()) {
         shared_->release_current();
@@ -300,7 +300,7 @@ void PlaybackController::tracks_changed()
         return;
     }
     if (playback_order_.order_mode() == u"shuffle")
-        playback_order_.begin(window_.model().tracks(), current_track_);
+        playback_order_.begin(window_.play_order_tracks(), current_track_);
     _prepare_gapless_next();
 }
 
@@ -320,7 +320,7 @@ void PlaybackController::play_previous()
         _seek_to(0);
         return;
     }
-    const std::vector<TrackPtr> &tracks = window_.model().tracks();
+    const std::vector<TrackPtr> tracks = window_.play_order_tracks();
     if (tracks.empty())
         return;
     const std::optional<TrackPtr> previous =
@@ -333,12 +333,15 @@ void PlaybackController::play_previous()
 
 void PlaybackController::_advance_playback(bool automatic)
 {
-    const std::vector<TrackPtr> &tracks = window_.model().tracks();
+    // While a filter is active, the rows it shows.
+    const std::vector<TrackPtr> tracks = window_.play_order_tracks();
     if (tracks.empty())
         return;
     if (!current_track_) {
         const QModelIndex index = window_.table().currentIndex();
-        play_row(index.isValid() ? index.row() : 0);
+        play_row(index.isValid() && !window_.table().isRowHidden(index.row())
+                     ? index.row()
+                     : _row_for_track(tracks.front()));
         return;
     }
     const std::optional<TrackPtr> next = playback_order_.next_track(tracks, current_track_, automatic);

@@ -238,7 +238,7 @@ void PlaybackController::_exclusive_gapless_transition(const QString &path)
     if (!w_.gapless_check->isChecked() || !_is_exclusive_mode() || !_exclusive_playing())
         return;
     const std::optional<TrackPtr> next =
-        playback_order_.next_track(window_.model().tracks(), current_track_, true);
+        playback_order_.next_track(window_.play_order_tracks(), current_track_, true);
     if (!next)
         return;
     if (resolved(path) != resolved((*next)->path))

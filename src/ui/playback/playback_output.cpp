@@ -168,7 +168,7 @@ void PlaybackController::_playback_options_selected()
     window_.settings().setValue(QString::fromLatin1(key::PLAY_ORDER), order);
     window_.settings().setValue(QString::fromLatin1(key::REPEAT), repeat);
     if (previous_order != u"shuffle" && playback_order_.order_mode() == u"shuffle" && current_track_)
-        playback_order_.begin(window_.model().tracks(), current_track_);
+        playback_order_.begin(window_.play_order_tracks(), current_track_);
     if (_playback_is_active())
         _prepare_gapless_next();
     window_.show_status(vellora::tr("Play order: %1 / Repeat: %2", "再生順: %1 / リピート: %2")
@@ -202,7 +202,7 @@ void PlaybackController::_prepare_gapless_next()
         return;
     }
     const std::optional<TrackPtr> next =
-        playback_order_.peek_next(window_.model().tracks(), current_track_, true);
+        playback_order_.peek_next(window_.play_order_tracks(), current_track_, true);
     if (!next || current_track_->is_cue_track() || (*next)->is_cue_track()) {
         clear_both(); // segments of a disc image never play gaplessly
         return;

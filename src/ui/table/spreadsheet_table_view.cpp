@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -117,17 +119,41 @@ void SpreadsheetTableView::set_genre_suggestions(const QStringList &suggestions)
     delegate_->set_genre_suggestions(suggestions);
 }
 
+void SpreadsheetTableView::set_rows_hidden(const std::vector<int> &rows, bool hidden)
+{
+    if (rows.empty())
+        return;
+    QHeaderView *header = verticalHeader();
+    {
+        const QSignalBlocker blocker(header);
+        const bool updates = header->updatesEnabled();
+        header->setUpdatesEnabled(false);
+        for (const int row : rows)
+            setRowHidden(row, hidden);
+        header->setUpdatesEnabled(updates);
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+QModelIndexList SpreadsheetTableView::selected_cells() const
+{
+    // QTableView leaves out cells of hidden rows, which a range selected over a filtered table
+    // spans: commands reach only the rows shown.
+    return selectionModel() ? selectedIndexes() : QModelIndexList();
+}
+
 void SpreadsheetTableView::capture_selection()
 {
     captured_.clear();
-    for (const QModelIndex &index : selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList())
+    for (const QModelIndex &index : selected_cells())
         captured_.append(QPersistentModelIndex(index));
 }
 
 QList<int> SpreadsheetTableView::selected_rows() const
 {
     std::set<int> rows;
-    for (const QModelIndex &index : selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList())
+    for (const QModelIndex &index : selected_cells())
         rows.insert(index.row());
     return QList<int>(rows.begin(), rows.end());
 }
@@ -139,11 +165,11 @@ void SpreadsheetTableView::fill_selection_with_value(const QString &text)
         return;
     QList<QPersistentModelIndex> targets;
     for (const QPersistentModelIndex &index : std::as_const(captured_)) {
-        if (index.isValid())
+        if (index.isValid() && !isRowHidden(index.row()))
             targets.append(index);
     }
     if (targets.isEmpty()) {
-        for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        for (const QModelIndex &index : selected_cells())
             targets.append(index);
     }
     if (targets.isEmpty() && currentIndex().isValid())
@@ -161,7 +187,7 @@ void SpreadsheetTableView::fill_selection_with_value(const QString &text)
 
 void SpreadsheetTableView::copy_selection()
 {
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    const QModelIndexList selected = selected_cells();
     if (selected.isEmpty())
         return;
     std::set<int> rows;
@@ -200,7 +226,7 @@ void SpreadsheetTableView::paste_selection()
     for (const QString &line : text.split(u'\n'))
         lines.append(line.split(u'\t'));
 
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    const QModelIndexList selected = selected_cells();
     model->begin_edit_group();
     if (lines.size() == 1 && lines.first().size() == 1 && selected.size() > 1) {
         for (const QModelIndex &index : selected)
@@ -212,9 +238,15 @@ void SpreadsheetTableView::paste_selection()
             start_row = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) { return a.row() < b.row(); })->row();
             start_column = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) { return a.column() < b.column(); })->column();
         }
-        for (int i = 0; i < lines.size() && start_row + i < model->rowCount(); ++i) {
+        // Line after line goes to the rows shown, skipping the rows a filter hides.
+        int row = start_row;
+        for (int i = 0; i < lines.size(); ++i, ++row) {
+            while (row < model->rowCount() && isRowHidden(row))
+                ++row;
+            if (row >= model->rowCount())
+                break;
             for (int j = 0; j < lines[i].size() && start_column + j < model->columnCount(); ++j)
-                model->setData(model->index(start_row + i, start_column + j), lines[i][j], Qt::EditRole);
+                model->setData(model->index(row, start_column + j), lines[i][j], Qt::EditRole);
         }
     }
     model->end_edit_group();
@@ -237,7 +269,7 @@ void SpreadsheetTableView::keyPressEvent(QKeyEvent *event)
                 Q_EMIT deleteRequested(rows);
         } else if (PlaylistModel *model = playlist_model()) {
             model->begin_edit_group();
-            for (const QModelIndex &index : selectionModel()->selectedIndexes())
+            for (const QModelIndex &index : selected_cells())
                 model->setData(index, QString(), Qt::EditRole);
             model->end_edit_group();
         }

@@ -4,6 +4,8 @@
 #include <QPersistentModelIndex>
 #include <QTableView>
 
+#include <vector>
+
 namespace vellora {
 
 class PlaylistModel;
@@ -24,6 +26,12 @@ public:
     void set_genre_suggestions(const QStringList &suggestions);
     const QStringList &genre_suggestions() const { return genre_suggestions_; }
     SpreadsheetDelegate *spreadsheet_delegate() const { return delegate_; }
+
+    // Hides or shows many rows at once, as a filter does: the header neither places nor announces
+    // each row on its own, which would cost time in proportion to the rows it already holds.
+    void set_rows_hidden(const std::vector<int> &rows, bool hidden);
+    // The selected cells of the rows shown (a filter hides rows; their cells are never a target).
+    QModelIndexList selected_cells() const;
 
     void fill_selection_with_value(const QString &text);
     void copy_selection();

@@ -1,6 +1,7 @@
 // The tag workflow's commands: bulk edit, auto-numbering, title suffixes, the title-suffix and
 // genre lists, and the tag-column settings.
 #include "ui/tagging/tag_workflow.h"
+#include "ui/filter/track_filter.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -71,7 +72,7 @@ void TagWorkflow::open_bulk_edit_dialog()
     }
     const BulkEditRequest request{tag_columns_, bulk_tag_keys_, genre_suggestions_,
                                   int(window_._selected_or_current_rows().size()),
-                                  window_.model().rowCount()};
+                                  window_.track_filter().shown_count()};
     const std::optional<BulkEditResult> result =
         window_.dialogs().ask_bulk_edit(&window_, request, [this] { return select_all_tracks(); });
     if (!result)
@@ -82,7 +83,7 @@ void TagWorkflow::open_bulk_edit_dialog()
 
 int TagWorkflow::select_all_tracks()
 {
-    const int count = window_.model().rowCount();
+    const int count = window_.track_filter().shown_count();
     if (count == 0)
         return 0;
     window_.table().selectAll();
@@ -128,7 +129,9 @@ int TagWorkflow::_apply_bulk_edit_values(const QList<int> &rows,
 
 void TagWorkflow::auto_number_tracks()
 {
-    const int count = window_.model().rowCount();
+    // The rows shown, in the order shown: a filter numbers only what it shows.
+    const QList<int> rows = window_.track_filter().shown_rows();
+    const int count = int(rows.size());
     if (count == 0) {
         window_.show_status(vellora::tr("There are no tracks to number.", "付番する曲がありません。"), 4000);
         return;
@@ -136,7 +139,7 @@ void TagWorkflow::auto_number_tracks()
     const std::optional<AutoNumberResult> result = window_.dialogs().ask_auto_number(&window_);
     if (!result)
         return;
-    window_.model().auto_number(result->disc_number, result->first_track_number);
+    window_.model().auto_number(result->disc_number, result->first_track_number, rows);
     window_.table().selectAll();
     const QString disc = two_digits(result->disc_number);
     const QString first = two_digits(result->first_track_number);

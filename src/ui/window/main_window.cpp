@@ -1,5 +1,6 @@
 // The window's life: construction in its fixed order, restoring the saved state, and closing.
 #include "ui/window/main_window.h"
+#include "ui/filter/track_filter.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -166,6 +167,11 @@ void MainWindow::_report_damaged_store()
 QString MainWindow::_playlist_display_name(const QString &name) const
 {
     return name == PLAYBACK_QUEUE ? vellora::tr("Playback Queue", "再生キュー") : name;
+}
+
+std::vector<TrackPtr> MainWindow::play_order_tracks() const
+{
+    return track_filter_->shown_tracks();
 }
 
 void MainWindow::show_status(const QString &text, int timeout_ms)

@@ -48,6 +48,7 @@ class SpreadsheetTableView;
 class NamePatternWorkflow;
 class TagWorkflow;
 class LoudnessAnalysis;
+class TrackFilter;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -103,6 +104,9 @@ public:
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
+    TrackFilter &track_filter() const { return *track_filter_; }
+    // The tracks next, previous and shuffle go through: the rows shown while a filter is active.
+    std::vector<TrackPtr> play_order_tracks() const;
 
     // Shell (main_window.cpp)
     QString _playlist_display_name(const QString &name) const;
@@ -223,6 +227,7 @@ private:
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
+    TrackFilter *track_filter_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint

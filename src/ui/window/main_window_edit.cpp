@@ -308,7 +308,7 @@ void MainWindow::_table_double_clicked(const QModelIndex &index)
 QList<int> MainWindow::_selected_rows() const
 {
     std::set<int> rows;
-    for (const QModelIndex &index : table_->selectionModel()->selectedIndexes())
+    for (const QModelIndex &index : table_->selected_cells())
         rows.insert(index.row());
     return QList<int>(rows.begin(), rows.end());
 }
@@ -316,7 +316,8 @@ QList<int> MainWindow::_selected_rows() const
 QList<int> MainWindow::_selected_or_current_rows() const
 {
     QList<int> rows = _selected_rows();
-    if (rows.isEmpty() && table_->currentIndex().isValid())
+    if (rows.isEmpty() && table_->currentIndex().isValid() &&
+        !table_->isRowHidden(table_->currentIndex().row()))
         rows << table_->currentIndex().row();
     return rows;
 }
@@ -325,7 +326,11 @@ void MainWindow::save_selected_tags()
 {
     QList<int> rows = _selected_rows();
     if (rows.isEmpty()) {
-        rows = QList<int>(model_->dirty_rows().begin(), model_->dirty_rows().end());
+        // Under a filter, only the unsaved rows it shows.
+        for (const int row : std::as_const(model_->dirty_rows())) {
+            if (!table_->isRowHidden(row))
+                rows << row;
+        }
         std::sort(rows.begin(), rows.end());
     }
     if (rows.isEmpty()) {

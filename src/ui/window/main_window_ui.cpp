@@ -4,6 +4,7 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/tagging/loudness_analysis.h"
+#include "ui/filter/track_filter.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/window/background_canvas.h"
 #include "ui/table/column_reorder_header.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -39,6 +41,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -249,7 +252,7 @@ void MainWindow::_build_ui()
     layout->addWidget(splitter_, 1);
     layout->addWidget(_create_transport_bar());
     setCentralWidget(canvas_);
-    statusBar();
+    statusBar()->addPermanentWidget(track_filter_->count_label());
 }
 
 QWidget *MainWindow::_create_top_bar()
@@ -339,6 +342,8 @@ QWidget *MainWindow::_create_table_panel()
     table_->verticalHeader()->hide();
     header_->setStretchLastSection(false);
     header_->set_sections_movable(true);
+    track_filter_ = new TrackFilter(*model_, *table_, this);
+    layout->addWidget(track_filter_->field());
     layout->addWidget(table_);
     table_hint_ = new HintLabel(); // a narrow window shows the whole hint on more lines
     table_hint_->setObjectName(u"tableHint"_s);
@@ -565,6 +570,7 @@ void MainWindow::_update_window_title()
 
 void MainWindow::retranslate_ui(bool announce)
 {
+    track_filter_->retranslate();
     const Menus &m = menus_;
     m.file->setTitle(vellora::tr("File", "ファイル"));
     m.edit->setTitle(vellora::tr("Edit", "編集"));
@@ -726,6 +732,12 @@ void MainWindow::_connect_signals()
     connect(clear_tracks_button_, &QToolButton::clicked, this, &MainWindow::clear_current_playlist);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this), &QShortcut::activated, this,
             &MainWindow::add_folder_dialog);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, track_filter_,
+            &TrackFilter::focus_field);
+    // After the command that added the tracks has said its own word.
+    connect(track_filter_, &TrackFilter::message, this, [this](const QString &text) {
+        QTimer::singleShot(0, this, [this, text] { show_status(text, 7000); });
+    });
 
     PlaybackController *playback = playback_.get();
     connect(a.play_pause, &QAction::triggered, playback, &PlaybackController::toggle_playback);

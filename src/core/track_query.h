@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/track.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+// Folds a text for searching: Unicode case folding, compatibility forms and widths (NFKC, so
+// half-width ｶﾀｶﾅ and full-width ＡＢＣ read as カタカナ and ABC), hiragana as katakana, and Latin
+// diacritics removed (é as e). Kana keep their voicing marks: ガ stays ガ.
+QString fold_for_search(const QString &text);
+
+// The text a search word looks in: the folded values of the given keys, each followed by U+001F so
+// that no word can match across two values. Keys are tag keys or the table's system keys
+// ("filename", "codec", "quality_text", "duration_text"); "rating wmp" and "unsycedlyrics" show
+// stars and a link, not their value, and are left out.
+QString folded_search_text(const Track &track, const QStringList &keys);
+
+// The keys a word searches when the caller has no table: the default tag columns and the system
+// columns.
+QStringList default_search_keys();
+
+// A filter over tracks, read from the query language:
+//   word            every word must occur in some searched value (AND)
+//   "a phrase"      the words together, as typed
+//   -word           excludes; works before any term
+//   a | b           either side
+//   field:text      the field contains text;   field=text  the field is exactly text
+//   field>=4, field<3, field:1990..1999, field=5 (track, disc, year, rating, bitrate in kbps,
+//                   samplerate in Hz, duration in m:ss or seconds)
+//   missing:field, has:field
+// A field is a tag key or its English or Japanese name, spaces and underscores ignored.
+class TrackQuery
+{
+public:
+    // Nothing on failure, with the reason (in the current language) in `error`. Never throws.
+    static std::optional<TrackQuery> parse(const QString &text, QString *error = nullptr);
+
+    // Tells the query which keys `words_text` holds, in order, so that a field among them is read
+    // from its folded text there instead of being folded again for every track.
+    void bind(const QStringList &search_keys);
+
+    // An empty query matches every track.
+    bool empty() const { return groups_.empty(); }
+    // `words_text` is folded_search_text of the track over the searched keys.
+    bool matches(const Track &track, const QString &words_text) const;
+    // True when every track this query matches is also matched by `previous`, as when the user
+    // typed more of the same query: then only the previous matches need testing.
+    bool narrows(const TrackQuery &previous) const;
+
+    struct Term
+    {
+        enum class Kind { Word, Contains, Equals, Compare, Range, Missing };
+        enum class Op { Less, LessEqual, Greater, GreaterEqual, Equal };
+        Kind kind = Kind::Word;
+        bool negated = false;
+        QString field; // a tag key, "filename", or a numeric field
+        bool numeric = false;
+        int number = 0;   // how the field's number is read, for numeric fields
+        int segment = -1; // the field's place in the searched text, when it is there
+        QString needle;   // folded text
+        Op op = Op::Equal;
+        double low = 0, high = 0;
+        bool has_low = false, has_high = false;
+        friend bool operator==(const Term &, const Term &) = default;
+    };
+
+private:
+    bool term_matches(const Term &term, const Track &track, const QString &words_text) const;
+
+    // Alternatives (|), each a list of terms that must all hold.
+    std::vector<std::vector<Term>> groups_;
+};
+
+} // namespace vellora

@@ -1,0 +1,354 @@
+#include "ui/filter/track_filter.h"
+
+#include "core/i18n.h"
+#include "core/playlist_model.h"
+#include "ui/table/spreadsheet_table_view.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString query_help()
+{
+    return vellora::tr(
+        "Words: every word must appear in a column or the file name.\n"
+        "\"a phrase\" finds the words together; -word leaves rows out; a | b finds either.\n"
+        "field:text contains, field=text is exactly: artist:beatles, アーティスト:ｶﾀ, title=\"let it be\".\n"
+        "Numbers for track, disc, year, rating, bitrate (kbps), samplerate (Hz) and duration (m:ss):\n"
+        "rating>=4, year:1990..1999, duration>5:00.\n"
+        "missing:album and has:album find empty and filled fields.\n"
+        "Letter case, accents, full and half width and hiragana/katakana are ignored.\n"
+        "Esc clears the filter, Down moves into the table.",
+        "単語: すべての単語が、いずれかの列かファイル名に含まれる行を表示します。\n"
+        "\"語句\" は語句のまま探します。-単語 は除外、a | b はどちらか一方です。\n"
+        "項目:文字 は部分一致、項目=文字 は完全一致です（artist:beatles、アーティスト:ｶﾀ、title=\"let it "
+        "be\"）。\n"
+        "track・disc・year・rating・bitrate（kbps）・samplerate（Hz）・duration（分:秒）は数値で比べられます:"
+        "\n"
+        "rating>=4、year:1990..1999、duration>5:00。\n"
+        "missing:album は空欄、has:album は入力済みの項目を探します。\n"
+        "大文字と小文字、アクセント、全角と半角、ひらがなとカタカナは区別しません。\n"
+        "Esc で解除、↓ で表へ移動します。");
+}
+
+} // namespace
+
+TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObject *parent)
+    : QObject(parent), model_(model), table_(table), field_(new QLineEdit()), count_label_(new QLabel())
+{
+    field_->setObjectName(u"filterField"_s);
+    field_->setClearButtonEnabled(true);
+    field_->installEventFilter(this);
+    count_label_->setObjectName(u"filterCount"_s);
+    count_label_->hide();
+    shown_.assign(model_.tracks().size(), 1);
+    shown_count_ = int(shown_.size());
+    refresh_search_keys();
+
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) { set_query(text); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        folded_.assign(model_.tracks().size(), {});
+        refresh_search_keys();
+        reapply_from_view();
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rows_inserted(first, last); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rows_removed(first, last); });
+    // After a sort the rows hold other tracks; their folded texts go with them.
+    connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        moving_.clear();
+        moving_.reserve(qsizetype(folded_.size()));
+        for (Folded &folded : folded_) {
+            if (folded.track)
+                moving_.insert(folded.track, std::move(folded.text));
+        }
+    });
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        const std::vector<TrackPtr> &tracks = model_.tracks();
+        folded_.assign(tracks.size(), {});
+        for (size_t row = 0; row < tracks.size(); ++row) {
+            const auto it = moving_.constFind(tracks[row].get());
+            if (it != moving_.constEnd())
+                folded_[row] = {tracks[row].get(), *it};
+        }
+        moving_.clear();
+        reapply_from_view();
+    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &top_left, const QModelIndex &bottom_right) {
+                for (int row = top_left.row(); row <= bottom_right.row() && row < int(folded_.size()); ++row)
+                    folded_[size_t(row)] = {};
+            });
+    retranslate();
+}
+
+QString TrackFilter::text() const
+{
+    return field_->text();
+}
+
+bool TrackFilter::is_shown(int row) const
+{
+    return row >= 0 && size_t(row) < shown_.size() && shown_[size_t(row)];
+}
+
+QList<int> TrackFilter::shown_rows() const
+{
+    QList<int> rows;
+    rows.reserve(shown_count_);
+    for (size_t row = 0; row < shown_.size(); ++row) {
+        if (shown_[row])
+            rows << int(row);
+    }
+    return rows;
+}
+
+std::vector<TrackPtr> TrackFilter::shown_tracks() const
+{
+    const std::vector<TrackPtr> &tracks = model_.tracks();
+    if (!active_)
+        return tracks;
+    std::vector<TrackPtr> shown;
+    shown.reserve(size_t(shown_count_));
+    for (size_t row = 0; row < shown_.size() && row < tracks.size(); ++row) {
+        if (shown_[row])
+            shown.push_back(tracks[row]);
+    }
+    return shown;
+}
+
+bool TrackFilter::set_query(const QString &text)
+{
+    if (field_->text() != text) {
+        field_->setText(text); // comes back here through textChanged
+        return error_.isEmpty();
+    }
+    QString error;
+    std::optional<TrackQuery> query = TrackQuery::parse(text, &error);
+    if (!query) {
+        error_ = error;
+        update_field_marks();
+        return false;
+    }
+    error_.clear();
+    query->bind(search_keys_);
+    const bool narrowing = active_ && query_ && query->narrows(*query_);
+    query_ = std::move(query);
+    if (query_->empty()) {
+        active_ = false;
+        show_every_row();
+    } else {
+        active_ = true;
+        apply(*query_, narrowing);
+    }
+    update_field_marks();
+    update_count_label();
+    return true;
+}
+
+void TrackFilter::reapply_from_view()
+{
+    // The header keeps the hidden rows it had through a reset or a layout change when the number
+    // of rows stays: start from what the table hides now, whatever track each row holds.
+    shown_.assign(model_.tracks().size(), 1);
+    shown_count_ = 0;
+    for (size_t row = 0; row < shown_.size(); ++row) {
+        shown_[row] = table_.isRowHidden(int(row)) ? 0 : 1;
+        shown_count_ += shown_[row];
+    }
+    if (active_ && query_)
+        apply(*query_, false);
+    else
+        show_every_row();
+    update_count_label();
+}
+
+const QString &TrackFilter::words_text(int row)
+{
+    const Track *track = model_.tracks()[size_t(row)].get();
+    if (folded_.size() != model_.tracks().size())
+        folded_.resize(model_.tracks().size());
+    Folded &folded = folded_[size_t(row)];
+    if (folded.track != track)
+        folded = {track, folded_search_text(*track, search_keys_)};
+    return folded.text;
+}
+
+bool TrackFilter::row_matches(const TrackQuery &query, int row)
+{
+    return query.matches(*model_.tracks()[size_t(row)], words_text(row));
+}
+
+void TrackFilter::apply(const TrackQuery &query, bool narrowing)
+{
+    const int count = int(model_.tracks().size());
+    shown_.resize(size_t(count), 1);
+    std::vector<int> to_hide, to_show;
+    for (int row = 0; row < count; ++row) {
+        const bool shown = shown_[size_t(row)];
+        // A narrowing query can only take rows away: hidden rows need no test.
+        if (narrowing && !shown)
+            continue;
+        const bool match = row_matches(query, row);
+        if (match && !shown)
+            to_show.push_back(row);
+        else if (!match && shown)
+            to_hide.push_back(row);
+    }
+    set_rows_hidden(to_hide, true);
+    set_rows_hidden(to_show, false);
+    if (!to_hide.empty() || !to_show.empty())
+        Q_EMIT shownRowsChanged();
+}
+
+void TrackFilter::show_every_row()
+{
+    std::vector<int> hidden;
+    for (size_t row = 0; row < shown_.size(); ++row) {
+        if (!shown_[row])
+            hidden.push_back(int(row));
+    }
+    set_rows_hidden(hidden, false);
+    if (!hidden.empty())
+        Q_EMIT shownRowsChanged();
+}
+
+void TrackFilter::set_rows_hidden(const std::vector<int> &rows, bool hidden)
+{
+    if (rows.empty())
+        return;
+    table_.set_rows_hidden(rows, hidden);
+    for (const int row : rows)
+        shown_[size_t(row)] = hidden ? 0 : 1;
+    shown_count_ += hidden ? -int(rows.size()) : int(rows.size());
+    // The current cell moves off a row that is no longer shown, so that typing reaches a shown row.
+    const QModelIndex current = table_.currentIndex();
+    if (hidden && current.isValid() && !is_shown(current.row()))
+        table_.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void TrackFilter::rows_inserted(int first, int last)
+{
+    shown_.insert(shown_.begin() + first, size_t(last - first + 1), 1);
+    if (size_t(first) <= folded_.size())
+        folded_.insert(folded_.begin() + first, size_t(last - first + 1), Folded{});
+    shown_count_ += last - first + 1;
+    if (!active_ || !query_) {
+        update_count_label();
+        return;
+    }
+    std::vector<int> to_hide;
+    for (int row = first; row <= last; ++row) {
+        if (!row_matches(*query_, row))
+            to_hide.push_back(row);
+    }
+    set_rows_hidden(to_hide, true);
+    update_count_label();
+    if (!to_hide.empty()) {
+        const int n = int(to_hide.size());
+        Q_EMIT message(
+            vellora::tr(u"Added %1 that the filter does not show."_s.arg(tracks(n)),
+                        u"追加した %1 曲は絞り込みの条件に合わないため表示していません。"_s.arg(n)));
+        Q_EMIT shownRowsChanged();
+    }
+}
+
+void TrackFilter::rows_removed(int first, int last)
+{
+    if (first < 0 || size_t(last) >= shown_.size())
+        return;
+    for (int row = first; row <= last; ++row)
+        shown_count_ -= shown_[size_t(row)];
+    shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
+    if (size_t(last) < folded_.size())
+        folded_.erase(folded_.begin() + first, folded_.begin() + last + 1);
+    update_count_label();
+}
+
+void TrackFilter::refresh_search_keys()
+{
+    QStringList keys;
+    for (const TableColumn &column : model_.columns()) {
+        if (column.key != u"number")
+            keys << column.key;
+    }
+    if (keys != search_keys_) {
+        search_keys_ = keys;
+        folded_.assign(model_.tracks().size(), {});
+        if (query_)
+            query_->bind(search_keys_);
+    }
+}
+
+void TrackFilter::update_count_label()
+{
+    if (!active_) {
+        count_label_->hide();
+        return;
+    }
+    const int total = int(model_.tracks().size());
+    count_label_->setText(current_language() == u"ja" ? u"%1曲中%2曲"_s.arg(total).arg(shown_count_)
+                                                      : u"%1 of %2 tracks"_s.arg(shown_count_).arg(total));
+    count_label_->show();
+}
+
+void TrackFilter::update_field_marks()
+{
+    const bool bad = !error_.isEmpty();
+    field_->setStyleSheet(bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString());
+    field_->setToolTip(bad ? error_ + u"\n\n"_s + query_help() : query_help());
+    field_->setAccessibleDescription(bad ? error_ : QString());
+}
+
+void TrackFilter::focus_field()
+{
+    field_->setFocus(Qt::ShortcutFocusReason);
+    field_->selectAll();
+}
+
+void TrackFilter::retranslate()
+{
+    field_->setPlaceholderText(vellora::tr("Filter", "絞り込み"));
+    field_->setAccessibleName(vellora::tr("Filter", "絞り込み"));
+    // A reason given in the other language is read again in the new one.
+    if (!error_.isEmpty())
+        set_query(field_->text());
+    update_field_marks();
+    update_count_label();
+}
+
+bool TrackFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            field_->clear();
+            table_.setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key->key() == Qt::Key_Down) {
+            table_.setFocus(Qt::OtherFocusReason);
+            const QModelIndex current = table_.currentIndex();
+            if (!current.isValid() || !is_shown(current.row())) {
+                for (size_t row = 0; row < shown_.size(); ++row) {
+                    if (shown_[row]) {
+                        table_.setCurrentIndex(model_.index(int(row), std::min(1, model_.columnCount() - 1)));
+                        break;
+                    }
+                }
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vellora

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/track.h"
+#include "core/track_query.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+namespace vellora {
+
+class PlaylistModel;
+class SpreadsheetTableView;
+
+// The filter above the track table. It reads the field's text as a query, hides the table's rows
+// that do not match (view row and model row stay the same number, so every command that works on
+// rows keeps working on the rows shown), and tells how many rows it shows.
+//
+// Rows edited while a filter is active stay shown until the query changes: a cell never vanishes
+// under the user's hand. Rows added while it is active are tested at once.
+class TrackFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObject *parent = nullptr);
+
+    QLineEdit *field() const { return field_; }
+    QLabel *count_label() const { return count_label_; }
+
+    // Applies a query; with a query that cannot be read the field is marked, its tooltip says why,
+    // and the rows shown stay as they were. Returns whether the text could be read.
+    bool set_query(const QString &text);
+    QString text() const;
+    bool active() const { return active_; }
+    QString error() const { return error_; }
+    // The number of rows shown and whether a row is among them.
+    int shown_count() const { return shown_count_; }
+    bool is_shown(int row) const;
+    // The rows shown, ascending; every row when no filter is active.
+    QList<int> shown_rows() const;
+    // The tracks of the rows shown, in table order: what next, previous and shuffle follow.
+    std::vector<TrackPtr> shown_tracks() const;
+
+    // Gives the field the keyboard focus with its text selected.
+    void focus_field();
+    void retranslate();
+
+Q_SIGNALS:
+    // A message for the status bar, such as how many added tracks the filter does not show.
+    void message(const QString &text);
+    // The rows shown changed.
+    void shownRowsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Tests the candidate rows (every row, or only the rows shown when the query narrows the last
+    // one) and hides or shows the rows whose state changed.
+    void apply(const TrackQuery &query, bool narrowing);
+    bool row_matches(const TrackQuery &query, int row);
+    const QString &words_text(int row);
+    void set_rows_hidden(const std::vector<int> &rows, bool hidden);
+    void show_every_row();
+    // Tests every row again against the table's present hidden rows.
+    void reapply_from_view();
+    void rows_inserted(int first, int last);
+    void rows_removed(int first, int last);
+    void refresh_search_keys();
+    void update_count_label();
+    void update_field_marks();
+
+    PlaylistModel &model_;
+    SpreadsheetTableView &table_;
+    QLineEdit *field_;
+    QLabel *count_label_;
+
+    std::optional<TrackQuery> query_; // the last query that could be read
+    bool active_ = false;
+    QString error_;
+    std::vector<char> shown_; // per row: 1 when shown
+    int shown_count_ = 0;
+    QStringList search_keys_;
+    // Per row, the folded text a word searches and the record it was made from: made on first
+    // use, dropped when the record changes, carried along when rows move.
+    struct Folded
+    {
+        const Track *track = nullptr;
+        QString text;
+    };
+    std::vector<Folded> folded_;
+    QHash<const Track *, QString> moving_; // the texts while a sort moves the rows
+};
+
+} // namespace vellora

@@ -1,0 +1,244 @@
+// The filter above the table in the real window: its keys, its count, bad queries, playlist
+// switches, and Edit Mode commands that reach only the rows it shows, read back from the files.
+#include "core/i18n.h"
+#include "core/playlist_model.h"
+#include "ui/filter/track_filter.h"
+#include "ui/mutagen_reader.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/tag_workflow.h"
+#include "ui/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FilterTest : public WindowFixture
+{
+protected:
+    // Six files whose artists alternate Keep, Skip: the filter "artist:keep" shows rows 0, 2, 4.
+    QStringList add_six()
+    {
+        QStringList paths;
+        for (int k = 1; k <= 6; ++k)
+            paths << files.copy(u"media/plain.mp3"_s, u"%1.mp3"_s.arg(k, 2, 10, QChar(u'0')));
+        window->add_paths(paths);
+        for (int row = 0; row < 6; ++row) {
+            window->model().tracks()[row]->artist = row % 2 ? u"Skip"_s : u"Keep"_s;
+            window->model().tracks()[row]->title = u"Song %1"_s.arg(row + 1);
+        }
+        return paths;
+    }
+    TrackFilter &filter() { return window->track_filter(); }
+    QLineEdit &field() { return *filter().field(); }
+    QList<int> hidden_rows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < window->model().rowCount(); ++row) {
+            if (window->table().isRowHidden(row))
+                rows << row;
+        }
+        return rows;
+    }
+    QStringList column(const char *key) const
+    {
+        QStringList values;
+        for (const TrackPtr &track : window->model().tracks())
+            values << track->tag_value(QString::fromUtf8(key)).toString();
+        return values;
+    }
+    int column_of(const char *key) const { return *window->model().column_for_key(QString::fromUtf8(key)); }
+    // Selects one column over every row, hidden rows included, as a drag over the table does.
+    void select_column(const char *key)
+    {
+        const int c = column_of(key);
+        PlaylistModel &model = window->model();
+        window->table().setCurrentIndex(model.index(0, c));
+        window->table().selectionModel()->select(QItemSelection(model.index(0, c), model.index(5, c)),
+                                                 QItemSelectionModel::ClearAndSelect);
+    }
+    // Types text key by key, whatever its script (QTest::keyClicks takes ASCII only).
+    static void type(QWidget *widget, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+    void show_window()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+TEST_F(FilterTest, KeysCountBadQueriesAndPlaylistSwitches)
+{
+    add_six();
+    const QString first_playlist = window->active_playlist();
+    show_window();
+    EXPECT_EQ(field().placeholderText(), u"Filter");
+    EXPECT_TRUE(field().isClearButtonEnabled());
+
+    QTest::keyClick(&window->table(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &field());
+    type(&field(), u"ARTIST:kéép"_s);
+    EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
+    EXPECT_TRUE(filter().count_label()->isVisible());
+    EXPECT_EQ(filter().count_label()->text(), u"3 of 6 tracks");
+    set_language(u"ja"_s);
+    window->retranslate_ui();
+    EXPECT_EQ(filter().count_label()->text(), u"6曲中3曲");
+    EXPECT_EQ(field().placeholderText(), u"絞り込み");
+    set_language(u"en"_s);
+    window->retranslate_ui();
+    // Sorting sorts every row and the filter stays: Song 6 to Song 1, the Keep rows now odd.
+    window->model().sort(column_of("title"), Qt::DescendingOrder);
+    EXPECT_EQ(column("title").first(), u"Song 6");
+    EXPECT_EQ(hidden_rows(), (QList<int>{0, 2, 4}));
+    window->model().sort(column_of("title"), Qt::AscendingOrder);
+    EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
+
+    // A query that cannot be read marks the field, says why, and keeps the rows shown.
+    field().setText(field().text() + u" rating>=x"_s);
+    EXPECT_EQ(filter().error(), u"“x” is not a number for rating.");
+    EXPECT_TRUE(field().toolTip().startsWith(filter().error()));
+    EXPECT_FALSE(field().styleSheet().isEmpty());
+    EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
+    QTest::keyClick(&field(), Qt::Key_Backspace);
+    QTest::keyClicks(&field(), u"4"_s);
+    EXPECT_EQ(filter().error(), QString());
+    EXPECT_TRUE(field().styleSheet().isEmpty());
+    EXPECT_EQ(hidden_rows(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(filter().count_label()->text(), u"0 of 6 tracks");
+
+    // Esc clears the field and gives the table the focus; Down moves to the first row shown.
+    QTest::keyClick(&field(), Qt::Key_Escape);
+    EXPECT_EQ(field().text(), QString());
+    EXPECT_EQ(hidden_rows(), QList<int>());
+    EXPECT_FALSE(filter().count_label()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &window->table());
+    field().setFocus();
+    QTest::keyClicks(&field(), u"song -keep"_s);
+    window->table().setCurrentIndex(QModelIndex());
+    QTest::keyClick(&field(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), &window->table());
+    EXPECT_EQ(window->table().currentIndex().row(), 1);
+
+    // Playback mode: Delete over every row removes only the rows shown.
+    window->table().selectAll();
+    QTest::keyClick(&window->table(), Qt::Key_Delete);
+    EXPECT_EQ(column("artist"), (QStringList{u"Keep"_s, u"Keep"_s, u"Keep"_s}));
+    EXPECT_EQ(filter().count_label()->text(), u"0 of 3 tracks");
+    EXPECT_EQ(hidden_rows(), (QList<int>{0, 1, 2}));
+
+    // The text stays when another playlist opens; added tracks it does not show are counted.
+    field().setText(u"-flac"_s);
+    dialogs->texts.enqueue(u"Second"_s);
+    window->create_playlist();
+    ASSERT_EQ(window->active_playlist(), u"Second");
+    EXPECT_EQ(field().text(), u"-flac");
+    window->add_paths(
+        {files.copy(u"media/plain.mp3"_s, u"a.mp3"_s), files.copy(u"media/plain.flac"_s, u"b.flac"_s)});
+    EXPECT_EQ(filter().count_label()->text(), u"1 of 2 tracks");
+    EXPECT_EQ(hidden_rows(), QList<int>{1});
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), u"Added 1 track that the filter does not show.");
+    window->_load_playlist(first_playlist);
+    EXPECT_EQ(window->model().rowCount(), 3);
+    EXPECT_EQ(filter().count_label()->text(), u"3 of 3 tracks");
+}
+
+TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
+{
+    const QStringList paths = add_six();
+    const QJsonObject untouched = read_with_mutagen(paths[1])[u"tags"_s].toObject();
+    window->set_edit_mode(true, false);
+    // An unsaved edit of a row the filter will hide: saving under the filter leaves it alone.
+    window->model().setData(window->model().index(1, column_of("genre")), u"Hidden edit"_s);
+    filter().set_query(u"artist:keep"_s);
+    ASSERT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
+    const QStringList albums = column("album"), titles = column("title"), genres = column("genre");
+    const QStringList numbers = column("track"), totals = column("tracktotal");
+
+    // Paste of one value over a selection that spans hidden rows, undone exactly.
+    select_column("album");
+    QApplication::clipboard()->setText(u"Shown"_s);
+    QTest::keyClick(&window->table(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(column("album"),
+              (QStringList{u"Shown"_s, albums[1], u"Shown"_s, albums[3], u"Shown"_s, albums[5]}));
+    window->undo_last_edit();
+    EXPECT_EQ(column("album"), albums);
+
+    // Delete, undone exactly; lines pasted from row 0 go to the rows shown, one after another.
+    select_column("title");
+    QTest::keyClick(&window->table(), Qt::Key_Delete);
+    EXPECT_EQ(column("title"), (QStringList{u""_s, titles[1], u""_s, titles[3], u""_s, titles[5]}));
+    window->undo_last_edit();
+    EXPECT_EQ(column("title"), titles);
+    window->table().clearSelection();
+    window->table().setCurrentIndex(window->model().index(0, column_of("title")));
+    QApplication::clipboard()->setText(u"A\nB\nC"_s);
+    QTest::keyClick(&window->table(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(column("title"), (QStringList{u"A"_s, titles[1], u"B"_s, titles[3], u"C"_s, titles[5]}));
+
+    // Fill with Ctrl+Enter from the current cell.
+    window->model().setData(window->model().index(0, column_of("genre")), u"Jazz"_s);
+    select_column("genre");
+    QTest::keyClick(&window->table(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(column("genre"),
+              (QStringList{u"Jazz"_s, u"Hidden edit"_s, u"Jazz"_s, genres[3], u"Jazz"_s, genres[5]}));
+
+    // Bulk edit after "Select All Tracks", numbering in the order shown, title suffixes.
+    dialogs->press_select_all = true;
+    dialogs->bulk_edits.enqueue(BulkEditResult{{{u"album"_s, u"Night Drive"_s}}, false, {}});
+    window->tag_workflow().open_bulk_edit_dialog();
+    EXPECT_EQ(dialogs->select_all_counts, (std::vector<int>{3}));
+    EXPECT_EQ(column("album"), (QStringList{u"Night Drive"_s, albums[1], u"Night Drive"_s, albums[3],
+                                            u"Night Drive"_s, albums[5]}));
+    dialogs->auto_numbers.enqueue(AutoNumberResult{1, 1});
+    window->tag_workflow().auto_number_tracks();
+    EXPECT_EQ(column("track"), (QStringList{u"01"_s, numbers[1], u"02"_s, numbers[3], u"03"_s, numbers[5]}));
+    EXPECT_EQ(column("tracktotal"),
+              (QStringList{u"03"_s, totals[1], u"03"_s, totals[3], u"03"_s, totals[5]}));
+    window->table().selectAll();
+    dialogs->title_suffixes.enqueue(TitleSuffixResult{u"(instrumental)"_s, true});
+    window->tag_workflow().append_title_suffix();
+    EXPECT_EQ(column("title"), (QStringList{u"A (instrumental)"_s, titles[1], u"B (instrumental)"_s,
+                                            titles[3], u"C (instrumental)"_s, titles[5]}));
+
+    // Save with nothing selected writes the unsaved rows shown, and no other.
+    window->table().clearSelection();
+    window->save_selected_tags();
+    EXPECT_EQ(window->model().dirty_rows(), (QSet<int>{1}));
+    const QStringList letters = {u"A"_s, u"B"_s, u"C"_s};
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject tags =
+            read_with_mutagen(window->model().tracks()[2 * k]->path)[u"tags"_s].toObject();
+        EXPECT_EQ(tags[u"TIT2"_s].toString(), letters[k] + u" (instrumental)"_s);
+        EXPECT_EQ(tags[u"TALB"_s].toString(), u"Night Drive");
+        EXPECT_EQ(tags[u"TCON"_s].toString(), u"Jazz");
+        EXPECT_EQ(tags[u"TRCK"_s].toString(), u"0%1/03"_s.arg(k + 1));
+        EXPECT_EQ(tags[u"TPE1"_s].toString(), u"Keep");
+    }
+    for (int row : {1, 3, 5})
+        EXPECT_EQ(read_with_mutagen(window->model().tracks()[row]->path)[u"tags"_s].toObject(), untouched)
+            << row;
+}
+
+} // namespace
