@@ -1,3 +1,4 @@
+#include "core/file_ops.h"
 #include "core/settings_keys.h"
 #include "ui/window/application_icon.h"
 #include "ui/window/main_window.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    vellora::report_file_size_limit_as_error();
     vellora::set_application_identity();
     vellora::migrate_legacy_settings();
 
