@@ -25,6 +25,10 @@ public:
     const QStringList &genre_suggestions() const { return genre_suggestions_; }
     SpreadsheetDelegate *spreadsheet_delegate() const { return delegate_; }
 
+    // Makes `row` the only selected row and the current one (in the current column), whatever
+    // modifier keys are held: QTableView::selectRow adds to the selection while Ctrl is down.
+    void select_only_row(int row);
+
     void fill_selection_with_value(const QString &text);
     void copy_selection();
     void paste_selection();
