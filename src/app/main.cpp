@@ -1,3 +1,4 @@
+#include "core/file_ops.h"
 #include "core/settings_keys.h"
 #include "ui/window/application_icon.h"
 #include "ui/window/main_window.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
         std::puts(VELLORA_VERSION_TEXT);
         return 0;
     }
+    vellora::report_file_size_limit_as_error();
     vellora::set_application_identity();
     vellora::migrate_legacy_settings();
 

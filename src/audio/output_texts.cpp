@@ -79,6 +79,20 @@ QString shared_mode_note()
     return pick({{"Windows shared mode", "Windows共有モード"}, {"Shared mode", "共有モード"}});
 }
 
+QString shared_rate_text(int mixer_rate, int minimum_rate, int maximum_rate)
+{
+    // What real audio hardware offers: from 8 kHz (telephony) to 768 kHz.
+    const auto real = [](int hertz) { return hertz >= 8000 && hertz <= 768000; };
+    const auto khz = [](int hertz) { return QString::number(double(hertz) / 1000.0, 'g', 6); };
+    if (real(mixer_rate))
+        return khz(mixer_rate) + QStringLiteral(" kHz");
+    if (real(minimum_rate) && real(maximum_rate) && minimum_rate < maximum_rate)
+        return khz(minimum_rate) + QStringLiteral("\u2013") + khz(maximum_rate) + QStringLiteral(" kHz");
+    if (real(maximum_rate) && (minimum_rate == maximum_rate || minimum_rate <= 0))
+        return khz(maximum_rate) + QStringLiteral(" kHz");
+    return vellora::tr("Rate unknown", "対応レート不明");
+}
+
 QString no_exclusive_output()
 {
     return pick({{"No WASAPI output found", "WASAPI出力が見つかりません"},

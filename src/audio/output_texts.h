@@ -14,6 +14,10 @@ QString output_mode_tooltip();     // "Exclusive mode bypasses the Windows mixer
 QString device_tooltip();          // "Select an audio output device recognized by Windows ..."
 QString gapless_tooltip();         // "Preloads the next track. In WASAPI Exclusive mode ..."
 QString shared_mode_note();        // "Windows shared mode"
+// The sample rate shared output runs at: the mixer's own rate when the device names one, else a
+// range only when it is a real device's (a virtual device may report 1 Hz to 384 kHz, which says
+// nothing), else "Rate unknown". Rates in hertz, 0 for unknown.
+QString shared_rate_text(int mixer_rate, int minimum_rate, int maximum_rate);
 QString no_exclusive_output();     // "No WASAPI output found"
 QString exclusive_unavailable();   // "WASAPI Exclusive unavailable • Select Standard mode"
 QString exclusive_output_status(); // "WASAPI Exclusive output: " (the device name follows)

@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "core/cue_grammar.h"
 #include "core/errors.h"
+#include "core/file_ops.h"
 #include "core/settings_keys.h"
 
 #include "vellora_version.h"
@@ -60,6 +61,7 @@ const char *const USAGE = R"(usage: vellora-cli COMMAND ...
 int main(int argc, char *argv[])
 {
     using namespace vellora::cli;
+    vellora::report_file_size_limit_as_error();
     QCoreApplication app(argc, argv);
     vellora::set_application_identity();
 

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "core/file_ops.h"
 #include "core/json_line.h"
 #include "core/track_query.h"
 #include "tags/cue_sheet.h"
@@ -32,7 +33,19 @@ int run_read(const QStringList &arguments)
         throw UsageError("read needs at least one path");
     // The order is settled before any file is read, so each record is printed as soon as it is read
     // and memory stays flat however large the folder is.
-    MusicListing listing = list_music_paths(args);
+    // A named path that is not there is an error of its own (the window keeps such an entry and
+    // shows its path; here nothing would be read from it).
+    QStringList present;
+    QStringList missing;
+    for (const QString &path : args) {
+        if (path_exists(path))
+            present << path;
+        else
+            missing << path + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(
+                               std::make_error_code(std::errc::no_such_file_or_directory).message().c_str());
+    }
+    MusicListing listing = list_music_paths(present);
     std::string lines; // written in large blocks: a pipe takes them in far fewer calls
     const auto flush = [&] {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
@@ -63,7 +76,9 @@ int run_read(const QStringList &arguments)
         print_error(error);
     for (const QString &error : std::as_const(damaged))
         print_error(error);
-    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() && damaged.isEmpty() ? 0 : 1;
+    for (const QString &error : std::as_const(missing))
+        print_error(error);
+    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() && damaged.isEmpty() && missing.isEmpty() ? 0 : 1;
 }
 
 } // namespace vellora::cli

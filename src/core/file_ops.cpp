@@ -2,8 +2,13 @@
 
 #include "core/errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
+#include <csignal>
 
 namespace vellora {
 
@@ -18,6 +23,31 @@ namespace {
 }
 } // namespace
 
+void remove_stale_working_copies(const QString &folder)
+{
+    static QMutex mutex;
+    static QSet<QString> looked_at;
+    const QString absolute = QDir(folder).absolutePath();
+    {
+        const QMutexLocker lock(&mutex);
+        if (looked_at.contains(absolute))
+            return;
+        looked_at.insert(absolute);
+    }
+    // The working copies' names: ".NAME.vlr-save-RANDOM" (POSIX) or "NAME.vlr-save-RANDOM" (Windows).
+    const QStringList names =
+        QDir(absolute).entryList({QStringLiteral("*.vlr-save-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        remove_unheld_working_copy(QDir(absolute).filePath(name));
+}
+
+void report_file_size_limit_as_error()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 QByteArray read_file_bytes(const QString &path)
 {
     QFile file(path);
@@ -28,6 +58,7 @@ QByteArray read_file_bytes(const QString &path)
 
 void write_file_atomically(const QString &path, const QByteArray &bytes)
 {
+    remove_stale_working_copies(QFileInfo(path).absolutePath());
     const QString temporary = path + QStringLiteral(".tmp");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -42,11 +43,40 @@ struct UndecodableEntry
 };
 std::vector<UndecodableEntry> undecodable_names(const QString &folder);
 
+// Marks a working copy as in use for as long as it lives, so that a clean-up in this or another
+// process leaves it alone (an advisory lock on POSIX, an open handle on Windows).
+class WorkingCopyHold
+{
+public:
+    WorkingCopyHold() = default;
+    explicit WorkingCopyHold(const QString &path) { hold(path); }
+    ~WorkingCopyHold() { release(); }
+    WorkingCopyHold(const WorkingCopyHold &) = delete;
+    WorkingCopyHold &operator=(const WorkingCopyHold &) = delete;
+
+    void hold(const QString &path);
+    // Takes over an open handle (a descriptor on POSIX) of the copy that already holds it.
+    void adopt(std::intptr_t handle);
+    void release();
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
 // A new file beside `original`, in the same folder and so on the same volume, holding a copy of its
 // content and its permissions (and owner, where the system allows): the working copy of a change
 // that must reach the original whole or not at all. The copy is cheap where the file system can
 // share the blocks. Returns its path; throws FileSystemError (nothing is left behind then).
-QString create_sibling_copy(const QString &original);
+// With `hold`, the copy is held as in use from the moment it exists (see WorkingCopyHold).
+QString create_sibling_copy(const QString &original, WorkingCopyHold *hold = nullptr);
+
+// Removes the working copies that saves cut short (a crash, a kill, a power cut) left in `folder`;
+// copies a running save holds stay. Each folder is looked at once per run of the program, before
+// the first write into it. Failures to remove are passed over: the next run tries again.
+void remove_stale_working_copies(const QString &folder);
+
+// Removes one working copy when no save holds it; true when it was removed.
+bool remove_unheld_working_copy(const QString &path);
 
 // Moves `replacement` over `target` in one step and makes the change durable. On Windows the target
 // keeps its identity, attributes and security; a failure leaves the target as it was.
@@ -58,6 +88,11 @@ std::error_code last_os_error();
 // True for the operating system's own codes of a file held by another program: on Windows access
 // denied, sharing violation and lock violation; elsewhere the permission and busy errnos.
 bool is_os_lock_code(const std::error_code &code);
+
+// A write past the process's file-size limit (ulimit -f) then fails with the system's "File too
+// large", reported like any other failed write, instead of the signal ending the program without a
+// word. Called once at the start of each program.
+void report_file_size_limit_as_error();
 
 // Reads a whole file.
 QByteArray read_file_bytes(const QString &path);

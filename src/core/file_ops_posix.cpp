@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -201,7 +202,7 @@ bool is_regular_file(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-QString create_sibling_copy(const QString &original)
+QString create_sibling_copy(const QString &original, WorkingCopyHold *hold)
 {
     Descriptor from(::open(QFile::encodeName(original).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (from.get() < 0)
@@ -223,6 +224,8 @@ QString create_sibling_copy(const QString &original)
         if (fd < 0 && (errno != EEXIST || attempt > 16))
             throw_errno(copy);
     }
+    // Held as in use before it holds anything, so that no clean-up takes it while it is filled.
+    (void)::flock(fd, LOCK_SH | LOCK_NB);
     Descriptor to(fd);
     const auto fail = [&](int error) {
         to.close();
@@ -236,12 +239,53 @@ QString create_sibling_copy(const QString &original)
         fail(errno);
     if (::fchown(to.get(), info.st_uid, info.st_gid) != 0)
         (void)::fchown(to.get(), uid_t(-1), info.st_gid);
+    // The hold shares this descriptor's lock, which therefore outlives the close below.
+    if (hold)
+        hold->adopt(::fcntl(to.get(), F_DUPFD_CLOEXEC, 0));
     if (to.close() != 0) {
         const int error = errno;
+        if (hold)
+            hold->release();
         ::unlink(QFile::encodeName(copy).constData());
         throw FileSystemError(std::error_code(error, std::generic_category()), copy);
     }
     return copy;
+}
+
+void WorkingCopyHold::hold(const QString &path)
+{
+    release();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        handle_ = fd;
+    else if (fd >= 0)
+        ::close(fd);
+}
+
+void WorkingCopyHold::adopt(std::intptr_t handle)
+{
+    release();
+    handle_ = handle;
+}
+
+void WorkingCopyHold::release()
+{
+    if (handle_ >= 0)
+        ::close(int(handle_));
+    handle_ = -1;
+}
+
+bool remove_unheld_working_copy(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // A save that still runs holds its copy; the lock stays taken until the name is gone.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    return ::unlink(name.constData()) == 0;
 }
 
 void replace_with_copy(const QString &replacement, const QString &target)

@@ -106,20 +106,60 @@ bool is_regular_file(const QString &path)
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
-QString create_sibling_copy(const QString &original)
+QString create_sibling_copy(const QString &original, WorkingCopyHold *hold)
 {
     // CopyFileEx clones the blocks where the volume can (ReFS) and copies the attributes.
     for (int attempt = 0;; ++attempt) {
         const QString copy = unused_sibling(original, QStringLiteral(".vlr-save-"));
         if (CopyFileExW(wide(original).c_str(), wide(copy).c_str(), nullptr, nullptr, nullptr,
-                        COPY_FILE_FAIL_IF_EXISTS))
+                        COPY_FILE_FAIL_IF_EXISTS)) {
+            if (hold)
+                hold->hold(copy);
             return copy;
+        }
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS && attempt < 16)
             continue;
         DeleteFileW(wide(copy).c_str()); // a copy cut short by a full disk
         throw FileSystemError(std::error_code(int(error), std::system_category()), original);
     }
+}
+
+void WorkingCopyHold::hold(const QString &path)
+{
+    release();
+    // Shares everything, deletion included, so that the save's own replace still works; a clean-up
+    // asks for the file alone and so is refused while this handle is open.
+    const HANDLE handle =
+        CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+void WorkingCopyHold::adopt(std::intptr_t handle)
+{
+    release();
+    handle_ = handle;
+}
+
+void WorkingCopyHold::release()
+{
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool remove_unheld_working_copy(const QString &path)
+{
+    // Opening without sharing fails while any other handle is open; deleted when this one closes.
+    const HANDLE handle = CreateFileW(
+        wide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
 }
 
 void replace_with_copy(const QString &replacement, const QString &target)

@@ -5,6 +5,7 @@
 #include "core/file_ops.h"
 #include "core/i18n.h"
 #include "tags/checked_stream.h"
+#include "tags/chunk_layout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ AudioFingerprint fingerprint(TagLib::File &file)
 class WorkingCopy
 {
 public:
-    explicit WorkingCopy(const QString &original) : path_(create_sibling_copy(original)) {}
+    explicit WorkingCopy(const QString &original) : path_(create_sibling_copy(original, &hold_)) {}
     ~WorkingCopy()
     {
         if (!path_.isEmpty())
@@ -49,8 +50,32 @@ public:
     }
 
 private:
+    WorkingCopyHold hold_; // first: it is filled while the copy is made, and outlives the removal
     QString path_;
 };
+
+bool has_chunks(Container container)
+{
+    return container == Container::Wave || container == Container::Aiff;
+}
+
+// A WAVE or AIFF file whose audio chunk claims more than the file holds (a recording cut short, a
+// file written to a pipe) would come out of TagLib with a container size that no longer covers the
+// audio: other programs would then find no sound in it. Such a file is refused before anything is
+// written.
+ChunkLayout checked_chunk_layout(const QString &path)
+{
+    const ChunkLayout layout = read_chunk_layout(path);
+    if (!layout.sound())
+        throw TagError(
+            tr("The sizes in this file's header do not match the audio it holds (a recording that was "
+               "cut short, or a file written to a pipe). Its tags were not saved, so that other programs "
+               "still find its audio; repair or convert the file first.",
+               "このファイルのヘッダーに書かれたサイズが実際の音声データと合いません（途中で止まった録音や"
+               "パイプに書き出したファイルなど）。他のプログラムが音声を読めなくならないよう、タグは保存"
+               "していません。先にファイルを修復または変換してください。"));
+    return layout;
+}
 
 [[noreturn]] void throw_stream_error(const CheckedFileStream &stream, const QString &target)
 {
@@ -91,9 +116,14 @@ WritableAudioFile examine_for_writing(const QString &path)
 bool edit_safely(const WritableAudioFile &file, const QString &unrecognised,
                  const std::function<TagEdit(TagLib::File &)> &edit)
 {
+    // Copies left by saves that a crash or a kill cut short go before this save adds its own.
+    remove_stale_working_copies(QFileInfo(file.target).absolutePath());
     WorkingCopy copy(file.target);
     const Container container =
         file.container == Container::Unknown ? container_for_extension(file.extension) : file.container;
+    ChunkLayout chunks_before;
+    if (has_chunks(container))
+        chunks_before = checked_chunk_layout(copy.path());
     AudioFingerprint before;
     {
         CheckedFileStream stream(copy.path());
@@ -118,7 +148,13 @@ bool edit_safely(const WritableAudioFile &file, const QString &unrecognised,
         // The copy must open as the same container with the same audio before it replaces anything.
         CheckedFileStream stream(copy.path(), false);
         std::unique_ptr<TagLib::File> saved = create_taglib_file(container, &stream, true);
-        if (!saved || !saved->isValid() || !(fingerprint(*saved) == before))
+        bool same = saved && saved->isValid() && fingerprint(*saved) == before;
+        if (same && has_chunks(container)) {
+            // TagLib's own reading forgives sizes that other readers trust: walk the chunks too.
+            const ChunkLayout chunks = read_chunk_layout(copy.path());
+            same = chunks.sound() && chunks.audio_size == chunks_before.audio_size;
+        }
+        if (!same)
             throw TagError(tr("The saved tags did not check out, so the file was left unchanged.",
                               "保存したタグを確認できなかったため、ファイルは変更していません。"));
     }

@@ -13,14 +13,23 @@
 #include <QInputDialog>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vellora {
 
 std::optional<QString> Dialogs::ask_text(QWidget *parent, const QString &title, const QString &label,
                                          const QString &text)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    return ok ? std::optional<QString>(answer) : std::nullopt;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(text);
+    // Wide enough for its whole title beside the title bar's buttons, and for a comfortable field.
+    dialog.setMinimumWidth(std::max(420, dialog.fontMetrics().horizontalAdvance(title) + 180));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QStringList Dialogs::ask_open_files(QWidget *parent, const QString &title, const QString &filter,

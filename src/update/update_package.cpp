@@ -88,10 +88,19 @@ bool is_sha256_text(const QString &text)
 
 // Control characters never belong in a file name; a NUL would even cut the name short where the
 // archive looks a member up, so that another member's content would be installed under this path.
+// Direction overrides and isolates (U+202A to U+202E, U+2066 to U+2069) make a name read as another
+// in every message and listing, and line and paragraph separators (U+2028, U+2029) break it apart:
+// they are refused alike.
+bool is_refused_character(QChar c)
+{
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
+}
+
 bool has_control_character(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(text.begin(), text.end(), is_refused_character);
 }
 
 // The text as a message can show it: control characters as \uXXXX escapes.
@@ -99,7 +108,7 @@ QString printable(const QString &text)
 {
     QString shown;
     for (const QChar c : text)
-        shown += c.category() == QChar::Other_Control
+        shown += is_refused_character(c)
                      ? u"\\u"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')
                      : QString(c);
     return shown;

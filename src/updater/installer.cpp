@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QSaveFile>
 #include <QStorageInfo>
@@ -407,6 +408,40 @@ QString recover_interrupted_update(const QString &backup_root)
         plan->to_version);
 }
 
+namespace {
+
+const QString WORK_FOLDER_PREFIX = u"VelloraUpdate-"_s;
+const QString RUN_LOCK = u"run.lock"_s;
+
+} // namespace
+
+int remove_earlier_work_folders()
+{
+    // Each run holds a lock inside its folder for as long as it lives; a folder whose lock can be
+    // taken was left by a run that ended without cleaning up (a kill, a crash, a power cut). A
+    // folder without a lock is only taken once it is a minute old: a run may be just starting.
+    int removed = 0;
+    const QDir temp(QDir::tempPath());
+    const QStringList folders =
+        temp.entryList({WORK_FOLDER_PREFIX + u"*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        const QString folder = temp.filePath(name);
+        const QFileInfo info(folder);
+        if (info.isSymLink())
+            continue;
+        const QString lock_path = QDir(folder).filePath(RUN_LOCK);
+        if (!QFileInfo::exists(lock_path) && info.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            continue;
+        QLockFile lock(lock_path);
+        lock.setStaleLockTime(0); // only a lock whose owner is gone is stale
+        if (!lock.tryLock(0))
+            continue;
+        if (QDir(folder).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 QString apply_update(const ApplyOptions &options)
 {
     const auto step = [&](const QString &name) {
@@ -421,8 +456,14 @@ QString apply_update(const ApplyOptions &options)
     if (!QFileInfo(QDir(install_dir).filePath(main_executable_name())).isFile())
         fail(u"%1 was not found in the selected installation."_s.arg(main_executable_name()));
 
-    QTemporaryDir work(QDir(QDir::tempPath()).filePath(u"VelloraUpdate-XXXXXX"_s));
+    // What earlier runs that were cut short extracted goes first: a payload can be large.
+    remove_earlier_work_folders();
+    QTemporaryDir work(QDir(QDir::tempPath()).filePath(WORK_FOLDER_PREFIX + u"XXXXXX"_s));
     if (!work.isValid())
+        fail(u"The temporary update folder could not be created."_s);
+    QLockFile run_lock(QDir(work.path()).filePath(RUN_LOCK)); // released before the folder goes
+    run_lock.setStaleLockTime(0);
+    if (!run_lock.tryLock(0))
         fail(u"The temporary update folder could not be created."_s);
     const QString payload = QDir(work.path()).filePath(u"payload"_s);
     const QString backup_root = _backup_root(options.backup_root);

@@ -44,6 +44,10 @@ struct ApplyOptions
 // thrown; IncompleteRollbackError when some file could not be put back.
 QString apply_update(const ApplyOptions &options);
 
+// Removes the work folders (the extracted payload) that earlier runs cut short left in the
+// temporary folder; folders of runs still going are left alone. Returns how many went.
+int remove_earlier_work_folders();
+
 // Rolls back the install the journal in the backup root's state folder names, if any. Returns a
 // description of what was done (empty when there was nothing to do); throws
 // IncompleteRollbackError when files could not be put back (the journal then stays for the next run).

@@ -3,6 +3,7 @@
 hostile or unlucky user gives them, as a batch user runs them."""
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -168,6 +169,36 @@ class CliFormats(unittest.TestCase):
         self.assertIn("Its path holds a line break", exported.stderr)
         imported = cli("m3u", "import", playlist)
         self.assertEqual([os.path.basename(p) for p in imported.stdout.splitlines()], ["fine.mp3"])
+
+    def test_missing_paths_fail_with_the_system_message(self):
+        media = os.path.join(os.path.dirname(FORMATS), "media")
+        shutil.copy(os.path.join(media, "plain.mp3"), os.path.join(self.dir, "here.mp3"))
+        for names, rows in ((["gone.mp3"], []), (["gone"], []), (["here.mp3", "gone.flac"], ["here.mp3"])):
+            with self.subTest(names=names):
+                out = cli("read", *[os.path.join(self.dir, n) for n in names])
+                self.assertEqual(out.returncode, 1)
+                self.assertEqual([json.loads(line)["filename"] for line in out.stdout.splitlines()], rows)
+                missing = os.path.join(self.dir, names[-1])
+                self.assertEqual(out.stderr.strip(), missing + ": No such file or directory")
+
+    def test_a_write_past_the_file_size_limit_is_an_error_and_changes_nothing(self):
+        media = os.path.join(os.path.dirname(FORMATS), "media")
+        song = os.path.join(self.dir, "song.flac")
+        shutil.copy(os.path.join(media, "plain.flac"), song)
+        with open(song, "rb") as f:
+            before = f.read()
+        limit = len(before) + 64  # room for the working copy, not for the lyrics added to it
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        out = subprocess.run([CLI, "write", song, "--set", "unsycedlyrics=" + "la " * 20000],
+                             capture_output=True, text=True, timeout=30, preexec_fn=limited)
+        self.assertEqual(out.returncode, 1, out.stderr)
+        self.assertIn("File too large", out.stderr)
+        with open(song, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(os.listdir(self.dir), ["song.flac"])
 
 
 if __name__ == "__main__":

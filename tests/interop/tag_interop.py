@@ -116,6 +116,38 @@ class TagInterop(unittest.TestCase):
         self.assertEqual(len(ID3(path).getall("TXXX:MOOD")), 1)
         self.assertEqual(ID3(path)["TXXX:MOOD"].text, ["calm"])
 
+    def test_mp3_dates_keep_their_precision_in_v23(self):
+        # ID3v2.3 holds the recording time in TYER + TDAT + TIME and the original release year in
+        # TORY; a fuller original date goes into TXXX:ORIGINALDATE. Read back by mutagen, also after
+        # a second save that starts from the version 2.3 tag.
+        from mutagen.id3 import TDRC, TDOR
+        cases = (("1999-12-31T23:59", "1999-01-02",
+                  {"TYER": "1999", "TDAT": "3112", "TIME": "2359", "TORY": "1999", "TXXX:ORIGINALDATE": "1999-01-02"}),
+                 ("2004-05-06", "2001",
+                  {"TYER": "2004", "TDAT": "0605", "TIME": None, "TORY": "2001", "TXXX:ORIGINALDATE": None}),
+                 ("2004", None, {"TYER": "2004", "TDAT": None, "TIME": None, "TORY": None, "TXXX:ORIGINALDATE": None}))
+        for recorded, original, frames in cases:
+            with self.subTest(recorded=recorded):
+                path = os.path.join(self.dir, "dates.mp3")
+                shutil.copy(os.path.join(FIXTURES, "media/plain.mp3"), path)
+                tag = ID3()
+                tag.add(TDRC(encoding=3, text=[recorded]))
+                if original:
+                    tag.add(TDOR(encoding=3, text=[original]))
+                tag.save(path, v2_version=4)
+                for title in ("First", "Second"):
+                    result = cli("write", path, "--set", "title=" + title)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    raw = ID3(path, translate=False)
+                    self.assertEqual(raw.version[:2], (2, 3))
+                    for frame, value in frames.items():
+                        if value is None:
+                            self.assertNotIn(frame, raw, title)
+                        else:
+                            self.assertEqual(raw.getall(frame)[0].text, [value], (title, frame))
+                            self.assertEqual(len(raw.getall(frame)), 1, (title, frame))
+                    self.assertEqual(str(ID3(path)["TDRC"]).replace(" ", "T")[:len(recorded)], recorded, title)
+
     def test_concurrent_saves_last_one_wins_whole(self):
         # Two processes saving the same file at once: the file always decodes and holds one of the
         # two complete tag sets, never a mixture or a damaged file.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -26,10 +28,15 @@ TEST_F(MainWindowTest, OpensWithTitleAndSizes)
     MainWindow window(&settings);
     window.show();
     EXPECT_EQ(window.windowTitle(), u"Vellora — Playback Queue");
-    EXPECT_EQ(window.minimumSize(), QSize(980, 640));
-    EXPECT_EQ(window.size(), QSize(1420, 840));
+    // Designed for 1420 × 840 with a minimum of 980 × 640; the test screen (800 × 600) is smaller,
+    // so the window takes what its available area offers, frame included, and no more.
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.frameGeometry()));
+    EXPECT_LE(window.minimumWidth(), 980);
+    EXPECT_LE(window.minimumHeight(), 640);
+    EXPECT_LT(window.minimumHeight(), available.height());
     window.resize(200, 200);
-    EXPECT_EQ(window.size(), QSize(980, 640));
+    EXPECT_EQ(window.size(), window.minimumSize());
     EXPECT_FALSE(window.windowIcon().isNull());
 }
 

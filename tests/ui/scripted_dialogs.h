@@ -19,6 +19,7 @@ public:
     QQueue<bool> answers;
     QQueue<int> choices;              // indexes of ask_choice's buttons; -1 is Cancel
     QStringList notices;              // "title: text" of every box shown
+    std::function<void()> on_notice;  // called as each box is shown, before it is answered
     QStringList folders;              // the start folder of every file dialog, in order
     QList<QStringList> choice_labels; // the buttons every ask_choice offered (Cancel not listed)
 
@@ -88,14 +89,20 @@ public:
     void inform(QWidget *, const QString &title, const QString &text) override
     {
         notices << title + QStringLiteral(": ") + text;
+        if (on_notice)
+            on_notice();
     }
     void warn(QWidget *, const QString &title, const QString &text) override
     {
         notices << title + QStringLiteral(": ") + text;
+        if (on_notice)
+            on_notice();
     }
     void critical(QWidget *, const QString &title, const QString &text) override
     {
         notices << title + QStringLiteral(": ") + text;
+        if (on_notice)
+            on_notice();
     }
     std::optional<BulkEditResult> ask_bulk_edit(QWidget *, const BulkEditRequest &request,
                                                 const std::function<int()> &select_all) override

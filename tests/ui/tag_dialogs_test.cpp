@@ -72,6 +72,34 @@ TEST(GenreCompletionTest, EnterInTheTablesPopupTakesTheHighlightedOrFirstSuggest
     }
 }
 
+// Ctrl+Enter fills the selection with the typed text at the first press, popup open or not.
+TEST(GenreCompletionTest, CtrlEnterWithThePopupOpenFillsTheSelectionAtOnce)
+{
+    PlaylistModel model(normalize_tag_columns(Json::parse(R"(["title", "genre"])")));
+    model.set_tracks({std::make_shared<Track>(u"/m/a.mp3"_s, u"a.mp3"_s), std::make_shared<Track>(u"/m/b.mp3"_s, u"b.mp3"_s),
+                      std::make_shared<Track>(u"/m/c.mp3"_s, u"c.mp3"_s)});
+    SpreadsheetTableView view;
+    view.setModel(&model);
+    view.set_genre_suggestions(GENRES);
+    view.set_editing_enabled(true);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int genre_column = *model.column_for_key(u"genre"_s);
+    view.setCurrentIndex(model.index(0, genre_column));
+    view.selectionModel()->select(QItemSelection(model.index(0, genre_column), model.index(2, genre_column)),
+                                  QItemSelectionModel::ClearAndSelect);
+    view.edit(model.index(0, genre_column));
+    auto *editor = qobject_cast<GenreCompletionLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"Tr"_s);
+    QAbstractItemView *popup = editor->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(popup->isVisible());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(model.tracks()[std::size_t(row)]->genre, u"Tr") << row;
+}
+
 // Bulk edit ------------------------------------------------------------------------------------------
 
 BulkEditRequest bulk_request(int selected = 3)

@@ -2,7 +2,9 @@
 // asked, a stand-in installer (a script at the updater's path that records its command line) is
 // started from its temporary copy, and the window closes; every failure is shown and leaves the
 // window open.
+#include "core/playlist_model.h"
 #include "support/update_packages.h"
+#include "tags/tag_reader.h"
 #include "ui/window/main_window.h"
 #include "ui/window/update_flow.h"
 #include "ui/window_fixture.h"
@@ -151,6 +153,40 @@ TEST_F(UpdateFlowTest, EveryStopLeavesTheWindowOpen)
         EXPECT_TRUE(window->isVisible());
     }
     write_stand_in(true);
+}
+
+// Unsaved tag edits are settled before the installer starts: Cancel leaves everything as it was and
+// starts nothing; Save writes them, then the installer starts and the window closes.
+TEST_F(UpdateFlowTest, UnsavedEditsAreSettledBeforeTheInstallerStarts)
+{
+    write_stand_in(true);
+    const QString package = PackageRecipe().write(files.path(u"good.zip"_s));
+    add({"song.mp3"});
+    window->show();
+    window->set_edit_mode(true);
+    const QModelIndex title = window->model().index(0, *window->model().column_for_key(u"title"_s));
+    ASSERT_TRUE(window->model().setData(title, u"Edited"_s));
+    ASSERT_EQ(window->model().dirty_rows().size(), 1);
+
+    QFile::remove(record_);
+    const QStringList copies_before = installer_copies();
+    dialogs->answers.enqueue(true);
+    dialogs->choices.enqueue(-1); // Cancel
+    EXPECT_FALSE(window->update_flow().apply_update_package_file(package));
+    EXPECT_EQ(installer_copies(), copies_before);
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_EQ(window->model().dirty_rows().size(), 1);
+    QTest::qWait(200);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(record_));
+
+    dialogs->answers.enqueue(true);
+    dialogs->choices.enqueue(0); // Save
+    EXPECT_TRUE(window->update_flow().apply_update_package_file(package));
+    EXPECT_EQ(from_path(files.path(u"song.mp3"_s)).title, u"Edited");
+    EXPECT_FALSE(dialogs->notices.join(u"\n"_s).contains(u"Save Complete"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record_), 5000);
 }
 
 } // namespace

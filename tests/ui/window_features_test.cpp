@@ -74,7 +74,7 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesInPlace)
     EXPECT_EQ(order->currentText(), u"シャッフル再生");
     EXPECT_EQ(order->currentData().toString(), u"shuffle");
     EXPECT_EQ(action_with_data(u"track_title"_s)->statusTip(), u"タグ保存時に「Track番号_タイトル」へ変更します。");
-    EXPECT_EQ(window->menuBar()->actions().first()->text(), u"ファイル");
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), u"ファイル(&F)");
     EXPECT_EQ(action_with_data(u"en"_s)->text(), u"English"); // language names stay
     EXPECT_EQ(window->statusBar()->currentMessage(), u"表示言語を日本語に変更しました。");
     EXPECT_EQ(window->model().headerData(1, Qt::Horizontal).toString(), u"タイトル");

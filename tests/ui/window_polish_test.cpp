@@ -154,11 +154,18 @@ TEST_F(WindowPolishTest, FileDialogsOpenWhereTheirKindWasLastChosen)
     EXPECT_EQ(dialogs->folders[4], lists);                        // playlists keep theirs
     EXPECT_EQ(dialogs->folders[5], lists + u"/mix.m3u8"_s);       // the export proposal lies there too
 
-    // A folder that has gone is not offered again.
+    // A folder that has gone is not offered again: the music folder is, or else the home folder,
+    // never the working folder.
     QDir(lists).removeRecursively();
     dialogs->open_files.enqueue({});
     window->playlist_files().import_m3u();
-    EXPECT_TRUE(dialogs->folders.last().isEmpty());
+    EXPECT_EQ(dialogs->folders.last(), QDir::homePath());
+    const QString music = QDir::home().filePath(u"Music"_s);
+    QDir().mkpath(music);
+    dialogs->open_files.enqueue({});
+    window->playlist_files().import_m3u();
+    EXPECT_EQ(dialogs->folders.last(), music);
+    QDir(music).removeRecursively();
 }
 
 TEST_F(WindowPolishTest, SortingKeepsTheSelectionOnItsTracksAndUndoClearsTheIndicator)

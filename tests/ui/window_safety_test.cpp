@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
 #include <QStandardPaths>
 
 using namespace vellora;
@@ -51,7 +53,8 @@ TEST_F(CloseWithEditsTest, CancelKeepsTheWindowAndTheEditsThenSaveWritesThem)
     dialogs->notices.clear();
     dialogs->choices.enqueue(0); // Save
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(dialogs->notices.value(0), question());
+    // The window closes after the save without one more box to answer.
+    EXPECT_EQ(dialogs->notices, QStringList{question()});
     EXPECT_EQ(from_path(path).title, u"Edited");
 }
 
@@ -89,6 +92,44 @@ TEST_F(WindowFixture, ADamagedPlaylistFileIsReportedOnceAtStart)
 
     QApplication::processEvents();
     EXPECT_EQ(answers->notices.size(), 1);
+}
+
+// At a real start (the queue loads once the event loop runs, behind its progress dialog) the
+// warning comes after the loading, never over it, and the window goes on with what was read.
+TEST_F(WindowFixture, ADamagedStoreAtStartWarnsAfterTheQueueHasLoaded)
+{
+    const QString song = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    window.reset();
+    QDir().mkpath(folder);
+    QByteArray queue;
+    for (int i = 0; i < 4000; ++i)
+        queue += (i ? ", \"" : "\"") + (i % 2 ? song : files.path(u"gone %1.mp3"_s.arg(i))).toUtf8() + "\"";
+    write_bytes(QDir(folder).filePath(u"playlists.json"_s),
+                "{\"version\": 2, \"playlists\": {\"" + PLAYBACK_QUEUE.toUtf8() + "\": [" + queue +
+                    "], \"Cut\": [\"/b.mp3\", \"/c");
+
+    MainWindow started(&settings, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *answers = scripted.get();
+    started.set_dialogs(std::move(scripted));
+    started.show();
+    int rows_at_warning = -1;
+    bool progress_at_warning = true;
+    answers->on_notice = [&] {
+        rows_at_warning = started.model().rowCount();
+        progress_at_warning = false;
+        for (QProgressDialog *progress : started.findChildren<QProgressDialog *>())
+            progress_at_warning = progress_at_warning || progress->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers->notices.isEmpty(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(answers->notices.size(), 1);
+    EXPECT_TRUE(answers->notices[0].startsWith(u"Playlists Damaged:"_s));
+    EXPECT_FALSE(progress_at_warning);
+    EXPECT_EQ(rows_at_warning, 2000); // the readable half of the queue, all of it before the box
+    EXPECT_EQ(started.model().rowCount(), 2000);
+    EXPECT_TRUE(started.store().playlists.contains(u"Cut"_s));
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <sys/statvfs.h>
+#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +211,70 @@ TEST_F(InstallerTest, ARunKilledMidwayIsRolledBackByTheNext)
     EXPECT_EQ(apply_update(options()), u"1.1.0");
     EXPECT_EQ(read_bytes(install() + u"/data/readme.txt"_s), "hello");
     EXPECT_FALSE(QFile::exists(journal));
+}
+
+// A run killed after extracting leaves its payload in the temporary folder; the next run removes it,
+// and what earlier runs of any age left, but never the folder of a run that is still going.
+TEST_F(InstallerTest, TheNextRunRemovesWhatKilledRunsExtracted)
+{
+    QTemporaryDir temp;
+    const QByteArray saved_tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto work_folders = [&] {
+        return QDir(temp.path()).entryList({u"VelloraUpdate-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ApplyOptions o = options();
+        o.before_step = [](const QString &step) {
+            if (step == u"create_backup")
+                _exit(137);
+        };
+        apply_update(o);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 137);
+    const QStringList killed = work_folders();
+    ASSERT_EQ(killed.size(), 1);
+    EXPECT_FALSE(tree(temp.filePath(killed[0])).isEmpty()) << "the payload was extracted";
+
+    struct Other
+    {
+        const char *name;
+        bool old, held, kept;
+    };
+    const Other others[] = {{"VelloraUpdate-oldrun", true, false, false},
+                            {"VelloraUpdate-starting", false, false, true},
+                            {"VelloraUpdate-running", true, true, true}};
+    std::vector<std::unique_ptr<QLockFile>> holds;
+    for (const Other &other : others) {
+        const QString folder = temp.filePath(QString::fromUtf8(other.name));
+        QDir().mkpath(folder + u"/payload"_s);
+        write_bytes(folder + u"/payload/Vellora"_s, "payload");
+        if (other.held) {
+            holds.push_back(std::make_unique<QLockFile>(folder + u"/run.lock"_s));
+            ASSERT_TRUE(holds.back()->tryLock(0));
+        }
+        if (other.old) {
+            const utimbuf hour_ago{time(nullptr) - 3600, time(nullptr) - 3600};
+            ASSERT_EQ(utime(QFile::encodeName(folder).constData(), &hour_ago), 0);
+        }
+    }
+    EXPECT_EQ(apply_update(options()), u"1.1.0");
+    QStringList expected;
+    for (const Other &other : others) {
+        if (other.kept)
+            expected << QString::fromUtf8(other.name);
+    }
+    expected.sort();
+    EXPECT_EQ(work_folders(), expected);
+    qputenv("TMPDIR", saved_tmpdir);
+    if (saved_tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
 }
 
 // The installation on a small volume of its own (needs the right to mount a tmpfs).

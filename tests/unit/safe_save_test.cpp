@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/thrown.h"
 #include "tags/artwork.h"
+#include "tags/chunk_layout.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 
@@ -276,6 +277,117 @@ TEST(SafeSaveTest, MislabelledFilesAreRefusedAndReadForWhatTheyHold)
     EXPECT_EQ(thrown_message<TagError>([&] { save_track_tags(track); }),
               u"Tags cannot be read from or written to this file format.");
     EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// A WAVE or AIFF file whose audio chunk claims more than the file holds (a recording cut short, a
+// WAVE written to a pipe) would lose its audio for other readers once TagLib rewrote its container
+// size: such a save is refused and the file stays as it was. Sound files keep a sound structure.
+TEST(SafeSaveTest, WaveAndAiffWhoseAudioOutrunsTheFileAreRefused)
+{
+    FixtureCopies files;
+    enum class Damage { None, CutShort, PipeSizes };
+    struct Case
+    {
+        const char *fixture;
+        Damage damage;
+    };
+    const Case cases[] = {{"media/plain.wav", Damage::CutShort}, {"media/plain.aiff", Damage::CutShort},
+                          {"media/id3.wav", Damage::CutShort},   {"media/plain.wav", Damage::PipeSizes},
+                          {"media/plain.wav", Damage::None},     {"media/id3.aiff", Damage::None}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " damage " + std::to_string(int(c.damage)));
+        const QString path =
+            files.copy(QString::fromUtf8(c.fixture),
+                       u"case"_s + QFileInfo(QString::fromUtf8(c.fixture)).suffix().prepend(u'.'));
+        const ChunkLayout original = read_chunk_layout(path);
+        ASSERT_TRUE(original.sound());
+        if (c.damage == Damage::CutShort) {
+            ASSERT_TRUE(QFile::resize(path, original.audio_offset + 8 + original.audio_size / 2));
+        } else if (c.damage == Damage::PipeSizes) {
+            // What a writer that cannot seek back leaves: both sizes at their largest value.
+            QByteArray bytes = read_bytes(path);
+            bytes.replace(4, 4, QByteArray(4, '\xFF'));
+            bytes.replace(original.audio_offset + 4, 4, QByteArray(4, '\xFF'));
+            write_bytes(path, bytes);
+        }
+        const QByteArray before = read_bytes(path);
+        const QStringList entries = folder_entries(files.dir.path());
+        Track track = from_path(path);
+        track.title = u"Changed"_s;
+        if (c.damage == Damage::None) {
+            save_track_tags(track);
+            const ChunkLayout saved = read_chunk_layout(path);
+            EXPECT_TRUE(saved.sound());
+            EXPECT_EQ(saved.audio_size, original.audio_size);
+            EXPECT_EQ(saved.declared_end, saved.file_size);
+            EXPECT_EQ(from_path(path).title, u"Changed");
+        } else {
+            try {
+                save_track_tags(track);
+                ADD_FAILURE() << "saved";
+            } catch (const TagError &error) {
+                EXPECT_TRUE(
+                    error.message().startsWith(u"The sizes in this file's header do not match the audio"))
+                    << error.message().toStdString();
+            }
+            EXPECT_EQ(read_bytes(path), before);
+            EXPECT_EQ(folder_entries(files.dir.path()), entries);
+        }
+        QFile::remove(path);
+    }
+}
+
+// Copies left by saves that a kill cut short go at the next write into their folder; a copy that a
+// running save holds stays.
+TEST(SafeSaveTest, StaleWorkingCopiesGoAtTheNextWriteIntoTheirFolder)
+{
+    FixtureCopies files;
+    struct Case
+    {
+        const char *folder;
+        std::function<void(const QString &folder)> write;
+    };
+    const Case cases[] = {
+        {"tags",
+         [&](const QString &folder) {
+             const QString path = files.copy(u"media/plain.flac"_s, QString::fromUtf8("tags/plain.flac"));
+             Track track = from_path(path);
+             track.title = u"Changed"_s;
+             save_track_tags(track);
+             EXPECT_EQ(QDir(folder).entryList({u"*.vlr-save-*"_s}, QDir::Files | QDir::Hidden).size(), 1);
+         }},
+        {"artwork",
+         [&](const QString &) {
+             embed_artwork(files.copy(u"media/plain.mp3"_s, u"artwork/plain.mp3"_s),
+                           fixture_path(u"media/cover.png"_s));
+         }},
+        {"lyrics",
+         [&](const QString &folder) {
+             write_file_atomically(QDir(folder).filePath(u"song.lrc"_s), "[00:01.00]la");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = files.path(QString::fromUtf8(c.folder));
+        QDir().mkpath(folder);
+        const QString stale_own = folder + u"/.plain.flac.vlr-save-1k2j3h"_s;
+        const QString stale_other = folder + u"/.other.mp3.vlr-save-9zz"_s;
+        const QString held = folder + u"/.plain.flac.vlr-save-held"_s;
+        for (const QString &copy : {stale_own, stale_other, held})
+            write_bytes(copy, QByteArray(4096, 'c'));
+        const QString unrelated = folder + u"/.plain.flac.notes"_s;
+        write_bytes(unrelated, "keep");
+        {
+            WorkingCopyHold hold(held);
+            c.write(folder);
+        }
+        EXPECT_FALSE(QFile::exists(stale_own));
+        EXPECT_FALSE(QFile::exists(stale_other));
+        EXPECT_TRUE(QFile::exists(held));
+        EXPECT_TRUE(QFile::exists(unrelated));
+    }
+    // Without a hold the same copy is a leftover.
+    EXPECT_TRUE(remove_unheld_working_copy(files.path(u"lyrics/.plain.flac.vlr-save-held"_s)));
 }
 
 } // namespace

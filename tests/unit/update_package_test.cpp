@@ -170,10 +170,14 @@ TEST(UpdatePackageTest, EveryVerificationFailureHasItsMessage)
         EXPECT_EQ(failure_of(c.build(dir.path()), QString::fromUtf8(c.installed)), QString::fromUtf8(c.message)) << c.name;
     }
 
-    // A control character in a path is refused; a NUL would otherwise cut the name short where the
+    // A control character in a path is refused, as are the invisible characters that change how it reads; a NUL would otherwise cut the name short where the
     // archive looks it up and install another member's content under it.
     const std::pair<QChar, const char *> controls[] = {
-        {QChar(0), "\\u0000"}, {QChar(u'\n'), "\\u000A"}, {QChar(0x1f), "\\u001F"}, {QChar(0x7f), "\\u007F"}, {QChar(0x85), "\\u0085"}};
+        {QChar(0), "\\u0000"}, {QChar(u'\n'), "\\u000A"}, {QChar(0x1f), "\\u001F"}, {QChar(0x7f), "\\u007F"}, {QChar(0x85), "\\u0085"},
+        // Direction overrides and isolates show a name other than the one installed; line and
+        // paragraph separators break the name across lines of a message.
+        {QChar(0x202A), "\\u202A"}, {QChar(0x202E), "\\u202E"}, {QChar(0x2066), "\\u2066"}, {QChar(0x2069), "\\u2069"},
+        {QChar(0x2028), "\\u2028"}, {QChar(0x2029), "\\u2029"}};
     for (const auto &[control, shown] : controls) {
         const QString path = u"data/readme.txt"_s + control + u"evil"_s;
         QTemporaryDir dir;

@@ -3,8 +3,9 @@
 #include "core/i18n.h"
 #include "core/settings_keys.h"
 #include "tags/artwork.h"
-#include "ui/window/application_icon.h"
 #include "ui/playback/seek_slider.h"
+#include "ui/playback/transport_names.h"
+#include "ui/window/application_icon.h"
 #include "ui/window/style.h"
 
 #include <QEvent>
@@ -227,6 +228,7 @@ void SyncedLyricsViewer::build()
 
     connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
             &SyncedLyricsViewer::toggle_fullscreen);
+    name_transport_controls({previous_button_, play_button_, stop_button_, next_button_, slider_}, false);
     retranslate_fullscreen_button();
 }
 
@@ -308,6 +310,7 @@ void SyncedLyricsViewer::update_lines(qint64 position_ms)
 void SyncedLyricsViewer::set_playing(bool playing)
 {
     play_button_->setText(playing ? u"❚❚"_s : u"▶"_s);
+    name_play_button(play_button_, playing);
 }
 
 void SyncedLyricsViewer::set_visualizer_mode(const QString &mode)
@@ -428,10 +431,9 @@ bool SyncedLyricsViewer::shadow_enabled() const
 
 void SyncedLyricsViewer::toggle_fullscreen()
 {
-    if (isFullScreen())
-        showNormal();
-    else
-        showFullScreen();
+    // Full screen is laid over the window's state: leaving it comes back maximised when the
+    // window was maximised (showNormal would drop that).
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
     retranslate_fullscreen_button();
     QTimer::singleShot(0, this, &SyncedLyricsViewer::apply_presentation_layout);
 }
@@ -446,6 +448,8 @@ void SyncedLyricsViewer::retranslate_fullscreen_button()
 {
     fullscreen_button_->setText(isFullScreen() ? vellora::tr("Windowed  F11", "ウィンドウ表示  F11")
                                                : vellora::tr("Full Screen  F11", "全画面  F11"));
+    fullscreen_button_->setAccessibleName(isFullScreen() ? vellora::tr("Windowed", "ウィンドウ表示")
+                                                         : vellora::tr("Full Screen", "全画面"));
 }
 
 void SyncedLyricsViewer::keyPressEvent(QKeyEvent *event)

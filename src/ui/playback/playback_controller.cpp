@@ -1,6 +1,7 @@
 // Playback control: starting rows, play/pause, stop, next and previous, the end of a track or of
 // a CUE segment, the engine's reports, seeking and the volume.
 #include "ui/playback/playback_controller.h"
+#include "ui/playback/transport_names.h"
 
 #include "audio/exclusive_player.h"
 #include "audio/output_devices.h"
@@ -205,7 +206,7 @@ void PlaybackController::play_row(int row, bool restart_order)
     }
 
     show_track(track);
-    window_.table().selectRow(row);
+    window_.table().select_only_row(row);
     Q_EMIT trackStarted(row);
     _prepare_gapless_next();
 }
@@ -266,6 +267,7 @@ void PlaybackController::stop_playback()
     else
         w_.remaining_label->setText(u"0:00"_s);
     w_.play_button->setText(PLAY_TEXT);
+    name_play_button(w_.play_button, false);
     Q_EMIT playingChanged(false);
     Q_EMIT positionReported(0, 0);
 }
@@ -411,6 +413,7 @@ void PlaybackController::_playback_state_changed(QMediaPlayer::PlaybackState sta
 void PlaybackController::_show_playing_state(bool playing)
 {
     w_.play_button->setText(playing ? PAUSE_TEXT : PLAY_TEXT);
+    name_play_button(w_.play_button, playing);
     _sync_visualizer_playback(playing);
     Q_EMIT playingChanged(playing);
 }

@@ -250,7 +250,7 @@ void PlaybackController::_exclusive_gapless_transition(const QString &path)
     current_row_ = row;
     cue_segment_end_pending_ = false;
     show_track(current_track_);
-    window_.table().selectRow(row);
+    window_.table().select_only_row(row);
     Q_EMIT trackStarted(row);
     _prepare_gapless_next();
 }

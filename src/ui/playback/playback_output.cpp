@@ -29,20 +29,10 @@ namespace {
 
 const QString BULLET = u" \u2022 "_s;
 
-QString khz(int hertz)
-{
-    return QString::number(double(hertz) / 1000.0, 'g', 6);
-}
-
 QString rate_text(const QAudioDevice &device)
 {
-    const int low = device.minimumSampleRate();
-    const int high = device.maximumSampleRate();
-    if (low > 0 && high > 0 && low != high)
-        return khz(low) + u"\u2013"_s + khz(high) + u" kHz"_s;
-    if (high > 0)
-        return khz(high) + u" kHz"_s;
-    return vellora::tr("Rate unknown", "対応レート不明");
+    return output_text::shared_rate_text(device.preferredFormat().sampleRate(), device.minimumSampleRate(),
+                                         device.maximumSampleRate());
 }
 
 QString channel_text(const QAudioDevice &device)

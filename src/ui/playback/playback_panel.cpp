@@ -4,13 +4,15 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "tags/artwork.h"
-#include "ui/tagging/artwork_drop_label.h"
-#include "ui/window/main_window.h"
-#include "ui/widgets/marquee_label.h"
 #include "ui/playback/playback_controller.h"
+#include "ui/playback/transport_names.h"
+#include "ui/tagging/artwork_drop_label.h"
+#include "ui/widgets/marquee_label.h"
+#include "ui/window/main_window.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 
 namespace vellora {
 
@@ -58,6 +60,7 @@ void PlaybackController::_show_embedded_artwork(const QImage &image, const QByte
 
 void PlaybackController::retranslate()
 {
+    name_play_button(w_.play_button, _playback_is_active());
     _apply_output_mode_ui();
     _refresh_audio_devices();
     if (current_track_)

@@ -158,6 +158,16 @@ QList<int> SpreadsheetTableView::selected_rows() const
     return QList<int>(rows.begin(), rows.end());
 }
 
+void SpreadsheetTableView::select_only_row(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex index = model()->index(row, column);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
 void SpreadsheetTableView::fill_selection_with_value(const QString &text)
 {
     PlaylistModel *model = playlist_model();

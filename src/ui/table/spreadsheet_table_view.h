@@ -32,6 +32,9 @@ public:
     void set_rows_hidden(const std::vector<int> &rows, bool hidden);
     // The selected cells of the rows shown (a filter hides rows; their cells are never a target).
     QModelIndexList selected_cells() const;
+    // Makes `row` the only selected row and the current one (in the current column), whatever
+    // modifier keys are held: QTableView::selectRow adds to the selection while Ctrl is down.
+    void select_only_row(int row);
 
     void fill_selection_with_value(const QString &text);
     void copy_selection();

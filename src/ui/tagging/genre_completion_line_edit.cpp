@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -71,6 +72,18 @@ void GenreCompletionLineEdit::keyPressEvent(QKeyEvent *event)
     // filter on it, so Enter is decided here.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & Qt::ControlModifier) && accept_completion()) {
+        event->accept();
+        return;
+    }
+    // Ctrl+Enter means the same with the popup open as without it (a table cell fills the
+    // selection with the typed text): close the popup, then let the key go the usual way, through
+    // the event filters the completer passed by.
+    QAbstractItemView *popup = completer() ? completer()->popup() : nullptr;
+    if (enter && popup && popup->isVisible()) {
+        popup->hide();
+        QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                        ushort(event->count()));
+        QCoreApplication::sendEvent(this, &again);
         event->accept();
         return;
     }

@@ -5,11 +5,33 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 namespace vellora {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The edition this build is: the system it was built for and its processor family ("Windows x64
+// Edition" in the Windows package, "Linux x64 Edition" here).
+QString edition_text()
+{
+    const QString kernel = QSysInfo::kernelType();
+    const QString system = kernel == u"winnt"    ? u"Windows"_s
+                           : kernel == u"linux"  ? u"Linux"_s
+                           : kernel == u"darwin" ? u"macOS"_s
+                                                 : QSysInfo::productType();
+    const QString cpu = QSysInfo::buildCpuArchitecture();
+    const QString arch = cpu == u"x86_64"  ? u"x64"_s
+                         : cpu == u"i386"  ? u"x86"_s
+                         : cpu == u"arm64" ? u"ARM64"_s
+                                           : cpu;
+    return system + u' ' + arch + u" Edition"_s;
+}
+
+} // namespace
 
 AboutDialog::AboutDialog(const QString &version, QWidget *parent)
     : QDialog(parent), product_label_(new FiveClickLabel(u"Vellora"_s))
@@ -27,7 +49,7 @@ AboutDialog::AboutDialog(const QString &version, QWidget *parent)
 
     const QStringList lines = {
         u"Version "_s + version,
-        u"Windows x64 Edition"_s,
+        edition_text(),
         QString(),
         u"Designed for high-quality playback, playlist management,"_s,
         u"and efficient audio metadata editing."_s,

@@ -1,6 +1,8 @@
 // The window's life: construction in its fixed order, restoring the saved state, and closing.
 #include "ui/window/main_window.h"
 #include "ui/filter/track_filter.h"
+#include "ui/widgets/screen_fit.h"
+#include "ui/window/qt_translations.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -42,8 +44,10 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     // 1. Title, icon and sizes.
     setWindowTitle(PRODUCT_NAME);
     setWindowIcon(application_icon());
+    // The designed sizes; on a smaller screen every window and dialog is fitted to it as it shows.
     setMinimumSize(980, 640);
     resize(1420, 840);
+    ScreenFit::install();
 
     // 2. Settings and the display language, before any text is set.
     if (!settings) {
@@ -52,6 +56,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     }
     settings_ = settings;
     language_ = set_language(SettingsReader(*settings_).language());
+    install_qt_translations(language_);
 
     // 3. The store (it loads the playlists now) and the members.
     store_ = std::make_unique<PlaylistStore>();
@@ -85,15 +90,19 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     _restore_state();
     playback_->_refresh_audio_devices();
     _populate_playlist_list();
+    // A damaged playlist file met at start is told once the window is up and the active playlist
+    // has loaded: never while the loading's own progress dialog is open, where two modal windows
+    // would wait on each other.
     if (startup_load == StartupLoad::DuringConstruction) {
         _load_playlist(active_playlist_);
+        QTimer::singleShot(0, this, &MainWindow::_report_damaged_store);
     } else {
         _update_window_title();
-        QTimer::singleShot(0, this, [this] { _load_playlist(active_playlist_); });
+        QTimer::singleShot(0, this, [this] {
+            _load_playlist(active_playlist_);
+            _report_damaged_store();
+        });
     }
-
-    // Told once the window is up (the event loop runs): a damaged playlist file met at start.
-    QTimer::singleShot(0, this, &MainWindow::_report_damaged_store);
 }
 
 MainWindow::~MainWindow() = default;

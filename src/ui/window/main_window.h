@@ -148,7 +148,8 @@ public:
     void redo_last_edit();
     void undo_last_playlist_operation();
     void save_selected_tags();
-    bool _save_tag_rows(const QList<int> &rows);
+    // `report_success` false: a save on the way out (closing, updating) tells only of failures.
+    bool _save_tag_rows(const QList<int> &rows, bool report_success = true);
     QString _save_track_tags_with_retry(Track &track);
     // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
     // them or stay. True when closing may go on.
@@ -182,6 +183,7 @@ private:
     void _report_damaged_store();
     void _update_table_hint();
     void _update_fullscreen_controls();
+    void _name_controls_for_screen_readers();
     void _update_window_title();
     void _sync_edit_mode_controls(bool enabled);
     void _table_double_clicked(const QModelIndex &index);

@@ -211,7 +211,16 @@ bool MainWindow::_confirm_close_with_unsaved_edits()
                              {{vellora::tr("Save", "保存"), QMessageBox::AcceptRole},
                               {vellora::tr("Discard", "破棄"), QMessageBox::DestructiveRole}});
     if (choice == 0) {
-        set_edit_mode(false); // stays in Edit Mode when a file could not be saved
+        // Saved on the way out: only a failure is worth a box (and keeps the window open).
+        QList<int> rows(model_->dirty_rows().begin(), model_->dirty_rows().end());
+        std::sort(rows.begin(), rows.end());
+        if (!_save_tag_rows(rows, false)) {
+            show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
+                                    "保存が完了しなかったため、編集モードを継続します。"),
+                        8000);
+            return false;
+        }
+        set_edit_mode(false); // nothing is left to save
         return !edit_mode_;
     }
     if (choice == 1) {
@@ -380,7 +389,7 @@ QString MainWindow::_save_track_tags_with_retry(Track &track)
     }
 }
 
-bool MainWindow::_save_tag_rows(const QList<int> &requested)
+bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success)
 {
     std::set<int> distinct;
     for (const int row : requested) {
@@ -473,7 +482,7 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested)
         dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
                          vellora::tr("Saved %1 before cancellation.", "中断するまでに %1を保存しました。")
                              .arg(tracks(saved)));
-    } else {
+    } else if (report_success) {
         const QString text =
             (pattern != u"off"
                  ? vellora::tr("Saved tags and filenames for %1.", "%1のタグとファイル名を保存しました。")

@@ -1,12 +1,13 @@
 // Theme, visualizer mode, language, column fitting and full screen.
 #include "core/i18n.h"
 #include "core/settings_keys.h"
-#include "ui/window/background_canvas.h"
 #include "ui/lyrics/lyrics_windows.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/background_canvas.h"
+#include "ui/window/main_window.h"
+#include "ui/window/qt_translations.h"
 #include "ui/window/style.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ void MainWindow::apply_visualizer_mode(const QString &mode, bool persist, bool a
 void MainWindow::change_language(const QString &language, bool persist, bool announce)
 {
     language_ = set_language(language);
+    install_qt_translations(language_);
     if (persist)
         settings_->setValue(QString::fromLatin1(key::LANGUAGE), language_);
     if (QAction *action = action_with_data(language_group_, language_))
@@ -92,10 +94,9 @@ void MainWindow::fit_all_columns_to_contents()
 
 void MainWindow::toggle_fullscreen()
 {
-    if (isFullScreen())
-        showNormal();
-    else
-        showFullScreen();
+    // Full screen is laid over the window's state: leaving it comes back maximised when the
+    // window was maximised (showNormal would drop that).
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
     _update_fullscreen_controls();
 }
 

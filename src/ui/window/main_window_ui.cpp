@@ -7,21 +7,25 @@
 #include "ui/filter/track_filter.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/window/background_canvas.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/playback/transport_names.h"
 #include "ui/table/column_reorder_header.h"
+#include "ui/table/playlist_files.h"
+#include "ui/table/playlist_list_widget.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_drop_label.h"
 #include "ui/widgets/combo_text_elider.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/hint_label.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/marquee_label.h"
-#include "ui/playback/playback_controller.h"
-#include "ui/table/playlist_files.h"
-#include "ui/table/playlist_list_widget.h"
-#include "ui/playback/seek_slider.h"
-#include "ui/table/spreadsheet_table_view.h"
-#include "ui/window/update_flow.h"
 #include "ui/widgets/vertical_scroll_area.h"
 #include "ui/widgets/wrapping_push_button.h"
+#include "ui/window/background_canvas.h"
+#include "ui/window/main_window.h"
+#include "ui/window/update_flow.h"
 #include "update/updater_launch.h"
 
 #include <QAction>
@@ -132,6 +136,7 @@ void MainWindow::_build_actions()
     a.add_files = action();
     a.add_files->setShortcut(QKeySequence::Open);
     a.add_folder = action();
+    a.add_folder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     a.import_playlist = action();
     a.export_playlist = action();
     a.exit = action();
@@ -142,7 +147,9 @@ void MainWindow::_build_actions()
     a.stop = action();
     a.stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     a.previous = action();
+    a.previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
     a.next = action();
+    a.next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
     a.undo = action();
     a.undo->setShortcut(QKeySequence::Undo);
     a.redo = action();
@@ -516,8 +523,13 @@ void MainWindow::_create_playback_controller()
 
 void MainWindow::_apply_table_column_widths()
 {
+    // Never narrower than the header's own text needs (with the style's padding and the sort mark):
+    // a centred title cut at both ends ("rack Tota") reads as nothing.
+    QHeaderView *header = table_->horizontalHeader();
     for (int column = 0; column < model_->columnCount(); ++column)
-        table_->setColumnWidth(column, default_column_widths().value(model_->column_key(column), 135));
+        table_->setColumnWidth(column,
+                               std::max(default_column_widths().value(model_->column_key(column), 135),
+                                        header->sectionSizeHint(column)));
 }
 
 void MainWindow::_reset_sort_indicator()
@@ -572,17 +584,19 @@ void MainWindow::retranslate_ui(bool announce)
 {
     track_filter_->retranslate();
     const Menus &m = menus_;
-    m.file->setTitle(vellora::tr("File", "ファイル"));
-    m.edit->setTitle(vellora::tr("Edit", "編集"));
-    m.playback->setTitle(vellora::tr("Playback", "再生"));
-    m.tags->setTitle(vellora::tr("Tags", "タグ"));
-    m.view->setTitle(vellora::tr("View", "表示"));
-    m.settings->setTitle(vellora::tr("Settings", "設定"));
-    m.language->setTitle(vellora::tr("Language", "言語"));
-    m.theme->setTitle(vellora::tr("Theme", "配色テーマ"));
-    m.visualizer->setTitle(vellora::tr("Seek Bar Visualizer", "シークバー・ビジュアライザー"));
-    m.filename->setTitle(vellora::tr("Automatic Filename Change", "ファイル名の自動変更"));
-    m.information->setTitle(vellora::tr("Information", "情報"));
+    // Access keys: Alt and the marked letter open a menu ("&File"; in Japanese the letter follows
+    // in brackets, as Japanese menus show it).
+    m.file->setTitle(vellora::tr("&File", "ファイル(&F)"));
+    m.edit->setTitle(vellora::tr("&Edit", "編集(&E)"));
+    m.playback->setTitle(vellora::tr("&Playback", "再生(&P)"));
+    m.tags->setTitle(vellora::tr("&Tags", "タグ(&T)"));
+    m.view->setTitle(vellora::tr("&View", "表示(&V)"));
+    m.settings->setTitle(vellora::tr("&Settings", "設定(&S)"));
+    m.language->setTitle(vellora::tr("&Language", "言語(&L)"));
+    m.theme->setTitle(vellora::tr("&Theme", "配色テーマ(&T)"));
+    m.visualizer->setTitle(vellora::tr("Seek Bar &Visualizer", "シークバー・ビジュアライザー(&V)"));
+    m.filename->setTitle(vellora::tr("Automatic &Filename Change", "ファイル名の自動変更(&F)"));
+    m.information->setTitle(vellora::tr("&Information", "情報(&I)"));
 
     const Actions &a = actions_;
     a.about->setText(vellora::tr("About Vellora…", "Velloraについて…"));
@@ -677,8 +691,11 @@ void MainWindow::retranslate_ui(bool announce)
     device_combo_->setToolTip(output_text::device_tooltip());
     play_button_->setToolTip(vellora::tr("Play / Pause (Space)", "再生／一時停止（Space）"));
     stop_button_->setToolTip(vellora::tr("Stop (Ctrl+.)", "停止（Ctrl+.）"));
+    previous_button_->setToolTip(vellora::tr("Previous Track (Ctrl+Left)", "前の曲（Ctrl+←）"));
+    next_button_->setToolTip(vellora::tr("Next Track (Ctrl+Right)", "次の曲（Ctrl+→）"));
     seek_slider_->setToolTip(vellora::tr("Click the seek bar to play from that position.", "シークバーをクリックすると、その位置へ移動します。"));
     volume_label_->setText(vellora::tr("Volume", "音量"));
+    _name_controls_for_screen_readers();
 
     artwork_label_->retranslate();
     model_->retranslate();
@@ -730,8 +747,6 @@ void MainWindow::_connect_signals()
     connect(rename_playlist_button_, &QToolButton::clicked, this, &MainWindow::rename_playlist);
     connect(delete_playlist_button_, &QToolButton::clicked, this, &MainWindow::remove_playlist);
     connect(clear_tracks_button_, &QToolButton::clicked, this, &MainWindow::clear_current_playlist);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this), &QShortcut::activated, this,
-            &MainWindow::add_folder_dialog);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, track_filter_,
             &TrackFilter::focus_field);
     // After the command that added the tracks has said its own word.
@@ -744,10 +759,6 @@ void MainWindow::_connect_signals()
     connect(a.stop, &QAction::triggered, playback, &PlaybackController::stop_playback);
     connect(a.previous, &QAction::triggered, playback, &PlaybackController::play_previous);
     connect(a.next, &QAction::triggered, playback, &PlaybackController::play_next);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this), &QShortcut::activated, playback,
-            &PlaybackController::play_next);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this), &QShortcut::activated, playback,
-            &PlaybackController::play_previous);
     playback->connect_signals();
     _connect_lyrics_windows();
 

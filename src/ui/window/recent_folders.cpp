@@ -42,11 +42,14 @@ QString RecentFolders::folder(FileKind kind) const
     const QString stored = SettingsReader(settings_).raw(key_of(kind)).toString();
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
-    if (kind == FileKind::Audio)
-        return first_existing(QStandardPaths::MusicLocation);
-    if (kind == FileKind::Image)
-        return first_existing(QStandardPaths::PicturesLocation);
-    return {};
+    // Never the working folder the program happened to start in.
+    if (kind == FileKind::Image) {
+        if (const QString pictures = first_existing(QStandardPaths::PicturesLocation); !pictures.isEmpty())
+            return pictures;
+    }
+    if (const QString music = first_existing(QStandardPaths::MusicLocation); !music.isEmpty())
+        return music;
+    return QDir::homePath();
 }
 
 void RecentFolders::remember(FileKind kind, const QString &chosen)

@@ -16,8 +16,8 @@ class RecentFolders
 public:
     explicit RecentFolders(QSettings &settings) : settings_(settings) {}
 
-    // The remembered folder while it exists; otherwise the user's music folder for audio, the
-    // pictures folder for images, and empty (the dialog's own choice) for the rest.
+    // The remembered folder while it exists; otherwise the pictures folder for images and the
+    // music folder for the rest, or the home folder where there is none.
     QString folder(FileKind kind) const;
     // Remembers the folder of a chosen file, or a chosen folder itself. Empty choices are ignored.
     void remember(FileKind kind, const QString &chosen);

@@ -79,6 +79,16 @@ QPushButton:pressed, QToolButton:pressed { background: {selection}; }
 QPushButton:disabled, QToolButton:disabled, QComboBox:disabled, QSpinBox:disabled { color: {disabled}; border-color: {grid}; }
 QCheckBox, QRadioButton { background: {button}; color: {text}; border: 1px solid {border}; border-radius: 5px; padding: 5px 8px; spacing: 8px; min-height: 18px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 17px; height: 17px; }
+QCheckBox::indicator, QAbstractItemView::indicator { width: 15px; height: 15px; border: 1px solid {border}; border-radius: 3px; background: {editor}; }
+QCheckBox::indicator:checked, QAbstractItemView::indicator:checked { background: {accent_strong}; border-color: {accent}; image: url(:/vellora/check_mark.png); }
+QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled { background: {panel_strong}; border-color: {grid}; }
+QSpinBox { padding-right: 24px; }
+QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 20px; background: {button}; border: none; border-left: 1px solid {border}; }
+QSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 5px; }
+QSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 5px; border-top: 1px solid {grid}; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: {hover}; }
+QSpinBox::up-arrow { image: url(:/vellora/arrow_up_{ink}.png); width: 10px; height: 6px; }
+QSpinBox::down-arrow { image: url(:/vellora/arrow_down_{ink}.png); width: 10px; height: 6px; }
 QCheckBox:hover, QRadioButton:hover { background: {hover}; border-color: {accent}; }
 QCheckBox:checked, QRadioButton:checked { background: {checked}; border-color: {accent}; color: {selection_text}; font-weight: 600; }
 QCheckBox:pressed, QRadioButton:pressed { background: {selection}; }
@@ -89,6 +99,7 @@ QPushButton#dangerButton:hover, QToolButton#dangerButton:hover { background: {da
 #editModeButton:checked { background: {edit_checked}; border-color: {accent}; color: #ffffff; font-weight: 600; }
 #playButton { background: {accent_strong}; color: #ffffff; border-radius: 18px; font-size: 13pt; min-width: 36px; min-height: 36px; padding: 0px; }
 #skipButton { font-size: 9pt; padding: 0px; }
+QListView, QComboBox QAbstractItemView { background: {editor}; color: {text}; border: 1px solid {border}; selection-background-color: {selection}; selection-color: {selection_text}; }
 QLineEdit, QPlainTextEdit, QListWidget, QTableView { background: {field}; color: {text}; border: 1px solid {grid}; border-radius: 4px; selection-background-color: {selection}; selection-color: {selection_text}; }
 QLineEdit:disabled, QPlainTextEdit:disabled { color: {disabled}; }
 QPlainTextEdit#lyricsEditor { background: {editor}; color: {text}; border: 1px solid {border}; padding: 8px; }
@@ -133,6 +144,8 @@ QSlider::sub-page:horizontal:disabled { background: {grid}; }
     };
     for (const auto &[role, colour] : roles)
         sheet.replace(u'{' + QLatin1StringView(role) + u'}', *colour);
+    // Images drawn in the ink that reads on the theme's buttons: dark on light themes.
+    sheet.replace(u"{ink}"_s, QColor(p.text).lightness() < 128 ? u"dark"_s : u"light"_s);
     return sheet.trimmed();
 }
 

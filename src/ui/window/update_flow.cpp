@@ -53,6 +53,14 @@ bool UpdateFlow::apply_update_package_file(const QString &path)
             .arg(package.from_version, package.to_version, count, size);
     if (!window_.dialogs().ask_yes_no(&window_, vellora::tr("Apply Update", "アップデートを適用"), question))
         return false;
+    // Unsaved tag edits are settled (saved or discarded) before the installer starts: once it runs,
+    // the window must close, and a Cancel or a failed save there would leave it waiting.
+    if (!window_._confirm_close_with_unsaved_edits()) {
+        window_.show_status(vellora::tr("The update was not started: the tag edits are still unsaved.",
+                                        "タグ編集が未保存のため、アップデートを開始しませんでした。"),
+                            8000);
+        return false;
+    }
     try {
         launch_update_installer(package, version);
     } catch (const UpdatePackageError &error) {
