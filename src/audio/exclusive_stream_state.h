@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -89,15 +90,16 @@ struct StreamEvent
     const SourceRecord *new_record = nullptr;
     // Finished.
     bool end_reached = false;
+    bool decode_failed = false; // the file could not be read to its end (decode_error says why)
     bool no_source = false;
     unsigned long status_flags = 0;
 };
 
 // A point in the ring, in frames written since the stream opened, where the material changes: the
-// queued file begins, or the stream ends.
+// queued file begins, the stream ends, or the file could not be read further.
 struct Boundary
 {
-    enum class Kind : uint8_t { Switch, End };
+    enum class Kind : uint8_t { Switch, End, Failed };
     Kind kind = Kind::End;
     int64_t at = 0;
     SourceRecord *record = nullptr; // Switch: the file that begins here
@@ -135,6 +137,9 @@ struct StreamState
     bool decode_range_active = false;
     bool decode_ended = false;    // the material of decode_file is exhausted
     bool decode_finished = false; // the end boundary is written
+    // Why a read failed before the material's end; written by the decoder before its Failed
+    // boundary, read by the GUI thread after the event that follows it.
+    std::string decode_error;
 
     // Read by the GUI thread while the stream runs; changed by the callback at a switch.
     std::atomic<SourceRecord *> record{nullptr};
@@ -144,6 +149,7 @@ struct StreamState
     std::atomic<bool> range_active{false};
 
     std::atomic<bool> end_reached{false};
+    std::atomic<bool> decode_failed{false};
     std::atomic<bool> closing{false};
     std::atomic<bool> no_source{false};
     std::atomic<unsigned long> status_flags{0};
@@ -159,6 +165,9 @@ struct StreamState
     std::mutex queue_lock;
     SNDFILE *queued_file = nullptr;
     SourceRecord *queued_record = nullptr;
+    // The queued file the decoder has taken over, until the GUI thread has reported its switch
+    // (owned by the boundary or by `record`, never deleted through this pointer).
+    const SourceRecord *taken = nullptr;
 
     SpscQueue<StreamEvent, 64> events;
 };
