@@ -48,20 +48,29 @@ void switch_at(StreamState &state, const Boundary &boundary) noexcept
     state.events.push(event);
 }
 
-void keep_for_visualizer(StreamState &state, const unsigned char *block, int64_t frames) noexcept
+// Keeps the frames [from, from + frames) of the ring (the whole block handed to the device in one
+// callback, in one or two pieces where it wraps) for the visualizer. They are not released to the
+// decoder before this copy.
+void keep_for_visualizer(StreamState &state, int64_t from, int64_t frames) noexcept
 {
     // The GUI thread holds this lock only to copy the block out; if it does right now, this block
     // is skipped rather than waited for.
     std::unique_lock lock(state.visualizer_lock, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock() || frames <= 0)
         return;
     const int64_t kept = std::min<int64_t>(frames, StreamState::VISUALIZER_FRAMES);
+    from += frames - kept;
     const std::size_t frame_bytes = static_cast<std::size_t>(state.channels) * state.sample_bytes;
-    const std::size_t bytes = static_cast<std::size_t>(kept) * frame_bytes;
-    if (bytes > state.visualizer_bytes.size())
+    if (static_cast<std::size_t>(kept) * frame_bytes > state.visualizer_bytes.size())
         return;
-    std::memcpy(state.visualizer_bytes.data(), block + static_cast<std::size_t>(frames - kept) * frame_bytes,
-                bytes);
+    for (int64_t done = 0; done < kept;) {
+        const int64_t start = (from + done) % state.ring_frames;
+        const int64_t count = std::min(kept - done, state.ring_frames - start);
+        std::memcpy(state.visualizer_bytes.data() + static_cast<std::size_t>(done) * frame_bytes,
+                    state.ring.data() + static_cast<std::size_t>(start) * frame_bytes,
+                    static_cast<std::size_t>(count) * frame_bytes);
+        done += count;
+    }
     state.visualizer_frames = static_cast<int>(kept);
     state.visualizer_channels = state.channels;
     state.visualizer_type = state.read_type;
@@ -76,13 +85,26 @@ int fill(StreamState &state, unsigned char *out, unsigned long frames, PaStreamC
     }
     auto wanted = static_cast<int64_t>(frames);
     std::size_t offset = 0;
-    int64_t consumed = state.consumed.load(std::memory_order_relaxed);
+    const int64_t first = state.consumed.load(std::memory_order_relaxed);
+    int64_t consumed = first;
+    // The frames taken from the ring are given back to the decoder once this callback has kept
+    // its block for the visualizer.
+    const auto release = [&] {
+        keep_for_visualizer(state, first, consumed - first);
+        state.consumed.store(consumed, std::memory_order_release);
+    };
     const std::size_t frame_bytes = static_cast<std::size_t>(state.channels) * state.sample_bytes;
     while (wanted > 0) {
         const Boundary *boundary = state.boundaries.front();
         if (boundary && boundary->at <= consumed) {
             if (boundary->kind == Boundary::Kind::End) {
+                release();
                 state.end_reached.store(true, std::memory_order_relaxed);
+                return paComplete;
+            }
+            if (boundary->kind == Boundary::Kind::Failed) {
+                release();
+                state.decode_failed.store(true, std::memory_order_relaxed);
                 return paComplete;
             }
             // The switch must be announced; the GUI thread empties the events long before they
@@ -103,17 +125,16 @@ int fill(StreamState &state, unsigned char *out, unsigned long frames, PaStreamC
         const int64_t start = consumed % state.ring_frames;
         const int64_t count = std::min({wanted, available, state.ring_frames - start});
         const unsigned char *block = state.ring.data() + static_cast<std::size_t>(start) * frame_bytes;
-        keep_for_visualizer(state, block, count);
         pack_samples(block, state.read_type,
                      static_cast<std::size_t>(count) * static_cast<std::size_t>(state.channels),
                      state.stream_type, out + offset);
         offset += static_cast<std::size_t>(count) * state.out_frame_bytes;
         wanted -= count;
         consumed += count;
-        state.consumed.store(consumed, std::memory_order_release);
         state.position.store(state.position.load(std::memory_order_relaxed) + count,
                              std::memory_order_relaxed);
     }
+    release();
     if (status != 0)
         state.status_flags.fetch_or(status, std::memory_order_relaxed);
     return paContinue;
@@ -146,6 +167,7 @@ void stream_finished(void *user) noexcept
     event.kind = StreamEvent::Kind::Finished;
     event.generation = state.generation;
     event.end_reached = state.end_reached.load(std::memory_order_relaxed);
+    event.decode_failed = state.decode_failed.load(std::memory_order_relaxed);
     event.no_source = state.no_source.load(std::memory_order_relaxed);
     event.status_flags = state.status_flags.load(std::memory_order_relaxed);
     state.events.push(event);

@@ -52,9 +52,12 @@ int64_t decode_some(StreamState &state)
                state.gain.load(std::memory_order_relaxed), state.dither);
     state.decode_position += got;
     state.written.store(written + got, std::memory_order_release);
-    // A short read: the file ended before its stated length.
-    if (got < asked)
+    // A short read: the file ended before its stated length, or it could not be decoded further.
+    if (got < asked) {
         state.decode_ended = true;
+        if (sf_error(state.decode_file) != SF_ERR_NO_ERROR)
+            state.decode_error = sf_strerror(state.decode_file);
+    }
     return got;
 }
 
@@ -67,6 +70,12 @@ bool settle_end(StreamState &state)
     const int64_t ahead = written - state.consumed.load(std::memory_order_acquire);
     if (ahead > state.ring_frames / 3 || !state.boundaries.has_room())
         return false;
+    if (!state.decode_error.empty()) {
+        // A damaged file is not its end: the stream stops there with the error.
+        state.boundaries.push({Boundary::Kind::Failed, written, nullptr});
+        state.decode_finished = true;
+        return true;
+    }
     if (!state.decode_range_active) {
         SNDFILE *file = nullptr;
         SourceRecord *record = nullptr;
@@ -74,6 +83,8 @@ bool settle_end(StreamState &state)
             const std::lock_guard lock(state.queue_lock);
             file = std::exchange(state.queued_file, nullptr);
             record = std::exchange(state.queued_record, nullptr);
+            if (file && record)
+                state.taken = record;
         }
         if (file && record) {
             state.boundaries.push({Boundary::Kind::Switch, written, record});

@@ -52,7 +52,6 @@ QString status_text(unsigned long flags)
     return parts.join(u", "_s);
 }
 
-
 // Puts the next file in the queue (or empties it): swapped under the lock the decoder takes, and
 // what was queued before is closed outside it.
 void replace_queued_source(StreamState &state, SNDFILE *file, SourceRecord *record)
@@ -212,7 +211,7 @@ void ExclusivePlayer::pause()
 
 void ExclusivePlayer::stop()
 {
-    close_stream();
+    close_stream(PendingSwitch::TakeBack);
     {
         const std::lock_guard lock(shared_->visualizer_lock);
         shared_->visualizer_frames = 0;
@@ -229,10 +228,11 @@ void ExclusivePlayer::stop()
 
 void ExclusivePlayer::set_position(qint64 ms)
 {
-    const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
-    if (!record)
+    if (!shared_->record.load(std::memory_order_acquire))
         return;
+    // The record is read once the stream is closed: until then the callback may replace it.
     const bool was_playing = close_stream_if_playing();
+    const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
     const qint64 end = shared_->range_end.load() > 0 ? shared_->range_end.load() : record->probe.frames;
     const qint64 start = std::min<qint64>(shared_->range_start.load(), end);
     const qint64 frame = ms * record->probe.sample_rate / 1000;
@@ -241,10 +241,10 @@ void ExclusivePlayer::set_position(qint64 ms)
 
 void ExclusivePlayer::set_playback_range(qint64 start_ms, qint64 end_ms)
 {
-    const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
-    if (!record)
+    if (!shared_->record.load(std::memory_order_acquire))
         return;
     const bool was_playing = close_stream_if_playing();
+    const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
     const qint64 rate = record->probe.sample_rate;
     const qint64 frames = record->probe.frames;
     const qint64 start = std::min(std::max<qint64>(0, start_ms) * rate / 1000, frames);
@@ -259,7 +259,9 @@ bool ExclusivePlayer::close_stream_if_playing()
 {
     if (state_ != PLAYING)
         return false;
-    close_stream();
+    // A new place is chosen in the file the window shows, even when the stream has just run on
+    // into the next one.
+    close_stream(PendingSwitch::TakeBack);
     return true;
 }
 
@@ -374,18 +376,86 @@ bool ExclusivePlayer::queue_source(const QString &path, float gain)
         clear_queued_source();
         return false;
     }
-    replace_queued_source(*shared_, file, new SourceRecord{path, next, next.read_type(), gain});
+    change_successor(file, new SourceRecord{path, next, next.read_type(), gain});
     return true;
 }
 
 void ExclusivePlayer::clear_queued_source()
 {
-    replace_queued_source(*shared_, nullptr, nullptr);
+    change_successor(nullptr, nullptr);
+}
+
+void ExclusivePlayer::change_successor(SNDFILE *file, SourceRecord *record)
+{
+    StreamState &state = *shared_;
+    SNDFILE *queued_file = nullptr;
+    SourceRecord *queued_record = nullptr;
+    bool restart = false;
+    {
+        // Decided under the lock the decoder takes the queued file with, so that it cannot take
+        // the one being replaced in between.
+        const std::lock_guard lock(state.queue_lock);
+        if (!state.taken || (record && state.taken->path == record->path)) {
+            queued_file = std::exchange(state.queued_file, nullptr);
+            queued_record = std::exchange(state.queued_record, nullptr);
+            // When the decoder reads this very file after the current one already, nothing
+            // changes, and it must not be queued a second time.
+            if (!state.taken) {
+                state.queued_file = std::exchange(file, nullptr);
+                state.queued_record = std::exchange(record, nullptr);
+            }
+        } else {
+            restart = true;
+        }
+    }
+    if (restart) {
+        restart_with_successor(file, record);
+        return;
+    }
+    // Files are closed outside the lock.
+    for (SNDFILE *unused : {file, queued_file})
+        if (unused)
+            sf_close(unused);
+    delete record;
+    delete queued_record;
+}
+
+bool ExclusivePlayer::stream_open() const
+{
+    return state_ == PLAYING && shared_->stream;
+}
+
+QString ExclusivePlayer::successor_path() const
+{
+    const std::lock_guard lock(shared_->queue_lock);
+    if (shared_->queued_record)
+        return shared_->queued_record->path;
+    return shared_->taken ? shared_->taken->path : QString();
+}
+
+void ExclusivePlayer::restart_with_successor(SNDFILE *file, SourceRecord *record)
+{
+    // Where the stream stands (or, when it ran on into the taken file already, the end of the file
+    // the window still shows); frames handed to the device but not heard yet are dropped, as at a
+    // seek.
+    close_stream(PendingSwitch::TakeBack);
+    replace_queued_source(*shared_, file, record);
+    try {
+        open_stream();
+        start_stream();
+    } catch (const ExclusivePlaybackError &error) {
+        // queue_source never raises; a stream that cannot be opened again fails as one that
+        // stopped during play.
+        QMetaObject::invokeMethod(
+            this, [this, message = error.message()] { Q_EMIT errorOccurred(message); }, Qt::QueuedConnection);
+    }
 }
 
 void ExclusivePlayer::open_stream()
 {
-    close_stream();
+    // A file queued while no stream ran (a restart for a late change) stays queued.
+    if (shared_->stream)
+        close_stream();
     const SourceRecord *record = shared_->record.load(std::memory_order_acquire);
     const AudioProbe &probe = record->probe;
     auto rejected = [&](const QString &error) {
@@ -438,8 +508,10 @@ void ExclusivePlayer::open_stream()
     exclusive_detail::StreamState &state = *shared_;
     using exclusive_detail::StreamState;
     state.end_reached.store(false);
+    state.decode_failed.store(false);
     state.no_source.store(false);
     state.status_flags.store(0);
+    state.decode_error.clear();
     state.stream_type = active_type_;
     state.read_type = record->read_type;
     state.channels = probe.channels;
@@ -508,11 +580,12 @@ void ExclusivePlayer::start_stream()
     throw ExclusivePlaybackError(output_text::could_not_start() + portaudio_text(error));
 }
 
-void ExclusivePlayer::close_stream()
+void ExclusivePlayer::close_stream(PendingSwitch pending)
 {
     exclusive_detail::StreamState &state = *shared_;
     state.closing.store(true, std::memory_order_release);
     state.end_reached.store(false);
+    state.decode_failed.store(false);
     state.no_source.store(false);
     state.status_flags.store(0);
     if (PaStream *stream = std::exchange(state.stream, nullptr)) {
@@ -531,11 +604,42 @@ void ExclusivePlayer::close_stream()
     exclusive_detail::Boundary boundary;
     while (state.boundaries.pop(boundary))
         delete boundary.record;
-    clear_queued_source();
+    replace_queued_source(state, nullptr, nullptr);
+    {
+        const std::lock_guard lock(state.queue_lock);
+        state.taken = nullptr;
+    }
     event_timer_.stop();
     state.closing.store(false, std::memory_order_release);
+    if (pending == PendingSwitch::TakeBack)
+        take_back_switches();
     // Report what the stream did before it was closed (a gapless switch); its end is not reported.
     drain_events();
+}
+
+void ExclusivePlayer::take_back_switches()
+{
+    // The events stand in the order the stream made them; only switches matter here (the end of
+    // a stream closed by the player is not reported).
+    StreamState &state = *shared_;
+    SourceRecord *shown = nullptr;
+    StreamEvent event;
+    while (state.events.pop(event)) {
+        if (event.kind != StreamEvent::Kind::Switched)
+            continue;
+        if (!shown)
+            shown = event.old_record;
+        else
+            delete event.old_record; // a file begun and left again before anything was reported
+    }
+    if (!shown)
+        return;
+    delete state.record.exchange(shown, std::memory_order_acq_rel);
+    // The file shown ran to its end: that is where it stands.
+    state.position.store(shown->probe.frames);
+    state.range_start.store(0);
+    state.range_end.store(shown->probe.frames);
+    state.range_active.store(false);
 }
 
 void ExclusivePlayer::drain_events()
@@ -544,6 +648,11 @@ void ExclusivePlayer::drain_events()
     while (shared_->events.pop(event)) {
         if (event.kind == StreamEvent::Kind::Switched) {
             delete event.old_record;
+            {
+                const std::lock_guard lock(shared_->queue_lock);
+                if (shared_->taken == event.new_record)
+                    shared_->taken = nullptr;
+            }
             const qint64 duration = event.new_record->probe.duration_ms();
             const QString path = event.new_record->path;
             Q_EMIT durationChanged(duration);
@@ -556,7 +665,11 @@ void ExclusivePlayer::drain_events()
         if (!shared_->stream || event.generation != shared_->generation)
             continue;
         QString error;
-        if (!event.end_reached && !event.no_source) {
+        if (event.decode_failed) {
+            const QString detail = QString::fromStdString(shared_->decode_error);
+            error = vellora::tr(QString(u"The file could not be decoded to its end: "_s + detail),
+                                QString(u"ファイルを最後までデコードできません: "_s + detail));
+        } else if (!event.end_reached && !event.no_source) {
             const QString detail = status_text(event.status_flags);
             error = vellora::tr("The audio device stopped the exclusive stream unexpectedly.",
                                 "オーディオデバイスが排他ストリームを予期せず停止しました。");

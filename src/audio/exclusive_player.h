@@ -22,10 +22,13 @@
 #include <optional>
 #include <vector>
 
+typedef struct sf_private_tag SNDFILE;
+
 namespace vellora {
 
 namespace exclusive_detail {
 struct StreamState;
+struct SourceRecord;
 }
 
 // Marks the calling thread as running the stream callback while it exists. The callback opens one
@@ -104,6 +107,9 @@ public:
     int sample_rate() const;
     QString output_format_text() const;
     SampleBlock latest_visualizer_samples() const;
+    // Makes `path` the file that follows without a gap. The decoder reads it ahead shortly before
+    // the current file ends; a change after that restarts the stream where it is, as a seek does,
+    // so that what follows is always what was asked for last.
     // `gain`: the linear gain the queued file plays with once it takes over.
     bool queue_source(const QString &path, float gain = 1.0f);
     // The linear gain applied on the decoder thread to what is decoded from now on (and, as the
@@ -111,6 +117,11 @@ public:
     void set_gain(float linear);
     float gain() const;
     void clear_queued_source();
+    // True while a stream runs (a successor can then be queued).
+    bool stream_open() const;
+    // The file that follows the current one in the running stream (queued, or already read ahead
+    // by the decoder), or an empty text.
+    QString successor_path() const;
 
 Q_SIGNALS:
     void positionChanged(qint64 ms);
@@ -122,9 +133,20 @@ Q_SIGNALS:
     void _streamFinished(bool end_reached, const QString &error);
 
 private:
+    // What becomes of a hand-over to the queued file that the stream made before it was closed and
+    // that has not been reported yet: reported now (the command comes after it), or taken back so
+    // that the command applies to the file the window still shows.
+    enum class PendingSwitch { Report, TakeBack };
     void open_stream();
     void start_stream();
-    void close_stream();
+    void close_stream(PendingSwitch pending = PendingSwitch::Report);
+    void take_back_switches();
+    // Queues `file` (or nothing). When the decoder has already taken a queued file the stream has
+    // not reached (or not reported) yet, the same file stays as it is and another choice restarts
+    // the stream.
+    void change_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
+    // Closes the stream, queues `file` (or nothing) and opens it again where it was.
+    void restart_with_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
     // Moving the read position: a playing stream is closed first, then opened again at `frame`.
     bool close_stream_if_playing();
     void continue_at(qint64 frame, bool reopen);

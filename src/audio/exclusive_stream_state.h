@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,15 +92,16 @@ struct StreamEvent
     const SourceRecord *new_record = nullptr;
     // Finished.
     bool end_reached = false;
+    bool decode_failed = false; // the file could not be read to its end (decode_error says why)
     bool no_source = false;
     unsigned long status_flags = 0;
 };
 
 // A point in the ring, in frames written since the stream opened, where the material changes: the
-// queued file begins, or the stream ends.
+// queued file begins, the stream ends, or the file could not be read further.
 struct Boundary
 {
-    enum class Kind : uint8_t { Switch, End };
+    enum class Kind : uint8_t { Switch, End, Failed };
     Kind kind = Kind::End;
     int64_t at = 0;
     SourceRecord *record = nullptr; // Switch: the file that begins here
@@ -141,6 +143,9 @@ struct StreamState
     // The gain the decoder applies to what it reads from now on (1: the file's own samples). Set by
     // the GUI thread at any time; the decoder takes the queued file's own at a handoff.
     std::atomic<float> gain{1.0f};
+    // Why a read failed before the material's end; written by the decoder before its Failed
+    // boundary, read by the GUI thread after the event that follows it.
+    std::string decode_error;
 
     // Read by the GUI thread while the stream runs; changed by the callback at a switch.
     std::atomic<SourceRecord *> record{nullptr};
@@ -150,6 +155,7 @@ struct StreamState
     std::atomic<bool> range_active{false};
 
     std::atomic<bool> end_reached{false};
+    std::atomic<bool> decode_failed{false};
     std::atomic<bool> closing{false};
     std::atomic<bool> no_source{false};
     std::atomic<unsigned long> status_flags{0};
@@ -165,6 +171,9 @@ struct StreamState
     std::mutex queue_lock;
     SNDFILE *queued_file = nullptr;
     SourceRecord *queued_record = nullptr;
+    // The queued file the decoder has taken over, until the GUI thread has reported its switch
+    // (owned by the boundary or by `record`, never deleted through this pointer).
+    const SourceRecord *taken = nullptr;
 
     SpscQueue<StreamEvent, 64> events;
 };

@@ -27,8 +27,17 @@ constexpr int SETTLE_LIMIT_MS = 1500;
 } // namespace
 
 SharedPlayback::SharedPlayback(QObject *parent)
-    : QObject(parent), settle_limit_(new QTimer(this)), handover_(new QTimer(this))
+    : QObject(parent), settle_limit_(new QTimer(this)), seekable_limit_(new QTimer(this)),
+      handover_(new QTimer(this))
 {
+    seekable_limit_->setSingleShot(true);
+    seekable_limit_->setInterval(SEEKABLE_LIMIT_MS);
+    connect(seekable_limit_, &QTimer::timeout, this, [this] {
+        if (start_position_ < 0)
+            return;
+        end_start();
+        Q_EMIT startAbandoned(current_.player->position());
+    });
     prepare_media_backend();
     handover_->setSingleShot(true);
     handover_->setTimerType(Qt::PreciseTimer);
@@ -74,8 +83,9 @@ void SharedPlayback::position_reported(QMediaPlayer *player)
             return;
         end_start();
     } else if (is_current(player) && starting()) {
-        if (!player->isSeekable())
+        if (!is_seekable(player))
             return; // a seek would be ignored until the file is known to be seekable
+        seekable_limit_->stop();
         settling_at_ = std::exchange(start_position_, -1);
         player->setPosition(settling_at_);
         settle_limit_->start();
@@ -87,7 +97,8 @@ void SharedPlayback::position_reported(QMediaPlayer *player)
 void SharedPlayback::schedule_handover()
 {
     QMediaPlayer *current = current_.player;
-    if (preload_source_.isEmpty() || preload_started_ || current->playbackState() != QMediaPlayer::PlayingState)
+    if (preload_source_.isEmpty() || preload_started_ ||
+        current->playbackState() != QMediaPlayer::PlayingState)
         return;
     const qint64 remaining = current->duration() - current->position();
     // Each report near the end sets the time again from the newest place.
@@ -97,6 +108,12 @@ void SharedPlayback::schedule_handover()
 
 void SharedPlayback::start_handover()
 {
+    if (preload_source_.isEmpty() || preload_started_ ||
+        current_.player->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    Q_EMIT handoverDue();
+    // The receiver may have set another file (which timed its own start) or none.
+    handover_->stop();
     if (preload_source_.isEmpty() || preload_started_ ||
         current_.player->playbackState() != QMediaPlayer::PlayingState)
         return;
@@ -118,12 +135,27 @@ void SharedPlayback::end_start()
 {
     start_position_ = settling_at_ = -1;
     settle_limit_->stop();
+    seekable_limit_->stop();
     current_.output->setVolume(heard_volume(current_));
 }
 
 float SharedPlayback::heard_volume(const Trio &trio) const
 {
     return std::clamp(volume_ * trio.gain, 0.0f, 1.0f);
+}
+
+bool SharedPlayback::is_seekable(const QMediaPlayer *player) const
+{
+    return seekable_ ? seekable_(player) : player->isSeekable();
+}
+
+qint64 SharedPlayback::intended_position() const
+{
+    if (start_position_ >= 0)
+        return start_position_;
+    if (settling_at_ >= 0)
+        return settling_at_;
+    return current_.player->position();
 }
 
 void SharedPlayback::set_volume(float volume)
@@ -155,7 +187,7 @@ void SharedPlayback::set_device(const QAudioDevice &device)
 void SharedPlayback::play_from(const QUrl &source, qint64 position)
 {
     QMediaPlayer *player = current_.player;
-    if (player->source() == source && !starting() && player->isSeekable() &&
+    if (player->source() == source && !starting() && is_seekable(player) &&
         player->playbackState() != QMediaPlayer::StoppedState) {
         // Another place in the file that runs already (the next segment of a disc image, a
         // restart): a seek while it runs, or nothing when it is there already.
@@ -171,6 +203,10 @@ void SharedPlayback::play_from(const QUrl &source, qint64 position)
     settle_limit_->stop();
     start_position_ = position > 0 ? position : -1;
     current_.output->setVolume(starting() ? INAUDIBLE : heard_volume(current_));
+    if (starting())
+        seekable_limit_->start();
+    else
+        seekable_limit_->stop();
     player->play();
 }
 
@@ -207,9 +243,13 @@ void SharedPlayback::activate_preload()
     handover_->stop();
     start_position_ = settling_at_ = -1;
     settle_limit_->stop();
+    seekable_limit_->stop();
     const QUrl next = std::exchange(preload_source_, QUrl());
     const bool started = std::exchange(preload_started_, false);
     std::swap(current_, preload_);
+    // The old current output may have been silenced by a start still on its way; as the preload
+    // output it starts the next hand-over, which must be heard.
+    preload_.output->setVolume(volume_);
     if (!started)
         current_.player->setSource(next); // the old file ended before its hand-over was due
     Q_EMIT currentSourceChanged(current_.player->source());

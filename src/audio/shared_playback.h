@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
+
 class QAudioDevice;
 class QAudioOutput;
 class QMediaPlayer;
@@ -60,6 +62,11 @@ public:
     void seek(qint64 position);
     // True while a start inside a file runs silenced towards its position.
     bool starting() const { return start_position_ >= 0 || settling_at_ >= 0; }
+    // Where the current player is heard: the place a silenced start goes to, or its position.
+    qint64 intended_position() const;
+    // Replaces the question whether a player's file can be sought now (the player's own answer by
+    // default); lets a file that never becomes seekable be played.
+    void set_seekable_query(std::function<bool(const QMediaPlayer *)> query) { seekable_ = std::move(query); }
     // Stops the current player and lets go of its file.
     void release_current();
 
@@ -77,10 +84,19 @@ public:
     // From a player's play() to its first samples at the sound server, for a file not loaded
     // before (PulseAudio through GStreamer: 142–149 ms measured).
     static constexpr qint64 HANDOVER_LEAD_MS = 145;
+    // A start inside a file whose file has not become seekable this long after it began is heard
+    // from where it stands.
+    static constexpr int SEEKABLE_LIMIT_MS = 3000;
 
     static QUrl file_url(const QString &path);
 
 Q_SIGNALS:
+    // The preload player is about to start the next file ahead of the current one's end; a
+    // receiver may still change (preload) or clear it.
+    void handoverDue();
+    // A start inside a file gave up waiting for the file to become seekable: it is heard from
+    // `position` instead of the place asked for.
+    void startAbandoned(qint64 position);
     // The file the heard player plays changed (a new source, a release, a swap); an empty URL when
     // it holds none. A reader of the playing file's samples opens and closes with it.
     void currentSourceChanged(const QUrl &source);
@@ -105,16 +121,19 @@ private:
     // next file waits again for the current one's end.
     void take_back_handover();
     static void release(QMediaPlayer *player);
+    bool is_seekable(const QMediaPlayer *player) const;
 
     Trio first_, second_;
     Trio current_, preload_;
     float volume_ = 0.8f;
-    qint64 start_position_ = -1;     // where a silenced start of the current player goes
-    qint64 settling_at_ = -1;        // a silenced start sought there; heard from its first report there
-    QTimer *settle_limit_ = nullptr; // hears a silenced start at the latest when it runs out
-    QUrl preload_source_;            // the next file, played by the preload player at the hand-over
-    bool preload_started_ = false;   // the preload player plays it already
-    QTimer *handover_ = nullptr;     // starts it one start-up time before the current file's end
+    qint64 start_position_ = -1;       // where a silenced start of the current player goes
+    qint64 settling_at_ = -1;          // a silenced start sought there; heard from its first report there
+    QTimer *settle_limit_ = nullptr;   // hears a silenced start at the latest when it runs out
+    QTimer *seekable_limit_ = nullptr; // gives up a start whose file never becomes seekable
+    std::function<bool(const QMediaPlayer *)> seekable_;
+    QUrl preload_source_;          // the next file, played by the preload player at the hand-over
+    bool preload_started_ = false; // the preload player plays it already
+    QTimer *handover_ = nullptr;   // starts it one start-up time before the current file's end
 };
 
 } // namespace vellora

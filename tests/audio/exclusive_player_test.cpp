@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,7 +19,9 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <functional>
 
 namespace vellora::test {
 namespace {
@@ -32,6 +35,41 @@ public:
     void callback_done(std::chrono::nanoseconds, unsigned long) noexcept override { calls.fetch_add(1); }
     std::atomic<int> calls{0};
 };
+
+// The fewest frames any callback was asked for.
+class FrameRange : public StreamCallbackObserver
+{
+public:
+    void callback_done(std::chrono::nanoseconds, unsigned long frames) noexcept override
+    {
+        long now = smallest.load();
+        while (long(frames) < now && !smallest.compare_exchange_weak(now, long(frames))) {
+        }
+    }
+    std::atomic<long> smallest{LONG_MAX};
+};
+
+// Overwrites a tenth of the file's bytes in its middle, as a damaged copy would have them.
+void damage_middle(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_TRUE(file.seek(size / 2));
+    QByteArray junk(int(size / 10), '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7) & 0xff);
+    ASSERT_EQ(file.write(junk), junk.size());
+}
+
+// The loudest a tone gets in any tenth of a second of a recording.
+double peak_tone(const std::vector<float> &heard, double frequency)
+{
+    double peak = 0.0;
+    for (std::size_t at = 0; at + RATE / 10 <= heard.size(); at += RATE / 20)
+        peak = std::max(peak, tone_amplitude(heard, RATE, frequency, at, at + RATE / 10));
+    return peak;
+}
 
 class ExclusivePlayerTest : public ::testing::Test
 {
@@ -423,6 +461,185 @@ TEST_F(ExclusivePlayerTest, ALostDeviceEndsInOneError)
         errors.first().startsWith(u"error The audio device stopped the exclusive stream unexpectedly."_s))
         << errors.first().toStdString();
     EXPECT_EQ(count(u"ended"_s), 0);
+}
+
+// Runs the stream on from `first` into the queued `second` and returns as soon as the callback has
+// switched, before the GUI thread has been told (no events are processed meanwhile): the worst
+// moment for a command.
+bool run_into_successor(ExclusivePlayer &player, const QString &first, const QString &second)
+{
+    player.set_source(first);
+    player.play();
+    if (!player.queue_source(second))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (player.path() != second && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    return player.path() == second;
+}
+
+// A command given right after the stream ran on into the next file, before that was reported:
+// a new place or range belongs to the file the window still shows; a pause comes after the
+// reported switch. Either way the file's record is read only once the stream is closed.
+TEST_F(ExclusivePlayerTest, ACommandAtAnUnreportedHandOverIsOrderedWithIt)
+{
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const QString first = tone_file(u"first.wav"_s, {RATE, 2, format, 1000.0, 0.4, 0.5});
+    const QString second = tone_file(u"second.wav"_s, {RATE, 2, format, 1500.0, 0.6, 0.5});
+    const struct
+    {
+        const char *name;
+        std::function<void()> command;
+        QString path;
+        QString state;
+        qint64 position;
+        QStringList events;
+    } cases[] = {
+        {"seek", [&] { player.set_position(200); }, first, u"playing"_s, 200, {}},
+        {"range", [&] { player.set_playback_range(100, 300); }, first, u"playing"_s, 100, {}},
+        {"stop", [&] { player.stop(); }, first, u"stopped"_s, 0, {u"state stopped"_s}},
+        {"pause",
+         [&] { player.pause(); },
+         second,
+         u"paused"_s,
+         -1,
+         {u"duration 600"_s, u"gapless second.wav"_s, u"state paused"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run_into_successor(player, first, second));
+        log.clear();
+        c.command();
+        EXPECT_EQ(player.path(), c.path);
+        EXPECT_EQ(player.state(), c.state);
+        if (c.position >= 0) {
+            // A restarted stream may have run on a few milliseconds since.
+            EXPECT_GE(player.position(), c.position);
+            EXPECT_LT(player.position(), c.position + 150);
+        }
+        EXPECT_EQ(log.filter(QRegularExpression(u"^(?!position )"_s)), c.events);
+        if (c.state == u"playing") {
+            // The new place dropped the queued file: the stream ends with the first one.
+            ASSERT_TRUE(wait_for_entry(u"ended"_s));
+            EXPECT_EQ(count(u"gapless second.wav"_s), 0);
+            EXPECT_EQ(player.path(), first);
+        }
+        player.stop();
+    }
+}
+
+// The decoder reads the queued file ahead shortly before the current one ends; what is asked for
+// after that (nothing, another file, the same file again) is what follows.
+TEST_F(ExclusivePlayerTest, ALateChangeOfTheQueuedFileTakesEffect)
+{
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const QString first = tone_file(u"first.wav"_s, {RATE, 2, format, 1000.0, 1.0, 0.5});
+    const QString second = tone_file(u"second.wav"_s, {RATE, 2, format, 1500.0, 0.4, 0.5});
+    const QString third = tone_file(u"third.wav"_s, {RATE, 2, format, 700.0, 0.4, 0.5});
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        QString last_path;
+        int second_switches, third_switches;
+    } cases[] = {
+        {"cleared", [&] { player.clear_queued_source(); }, first, 0, 0},
+        {"another file", [&] { EXPECT_TRUE(player.queue_source(third)); }, third, 0, 1},
+        {"the same file again", [&] { EXPECT_TRUE(player.queue_source(second)); }, second, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        MonitorRecorder recorder(server);
+        ASSERT_TRUE(recorder.start());
+        player.set_source(first);
+        player.play();
+        ASSERT_TRUE(player.queue_source(second));
+        // Within the last quarter of a second the decoder has taken the queued file (or the stream
+        // has even run on into it, unreported).
+        QElapsedTimer waited;
+        waited.start();
+        while (player.position() < 820 && player.path() == first && waited.elapsed() < 5000)
+            QThread::msleep(2);
+        c.change();
+        ASSERT_TRUE(wait_for_entry(u"ended"_s));
+        QTest::qWait(200);
+        const std::vector<float> heard = recorder.stop();
+        EXPECT_EQ(count(u"gapless second.wav"_s), c.second_switches) << log.join(u" | "_s).toStdString();
+        EXPECT_EQ(count(u"gapless third.wav"_s), c.third_switches) << log.join(u" | "_s).toStdString();
+        EXPECT_EQ(player.path(), c.last_path);
+        EXPECT_EQ(count(u"ended"_s), 1);
+        if (c.second_switches == 0) {
+            EXPECT_LT(peak_tone(heard, 1500.0), 0.02);
+        }
+        if (c.third_switches == 1) {
+            EXPECT_GT(peak_tone(heard, 700.0), 0.3);
+        }
+    }
+}
+
+// A file damaged in its middle: libsndfile stops reading there with an error, which ends the
+// stream as a failure (the window then falls back to shared output), never as the file's end.
+TEST_F(ExclusivePlayerTest, ADecodeErrorInTheMiddleIsAnErrorNotTheEnd)
+{
+    const QString damaged =
+        tone_file(u"damaged.flac"_s, {RATE, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1000.0, 2.0, 0.5});
+    const QString next =
+        tone_file(u"next.flac"_s, {RATE, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1500.0, 0.5, 0.5});
+    damage_middle(damaged);
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    player.set_source(damaged);
+    player.play();
+    ASSERT_TRUE(player.queue_source(next));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == u"stopped"; }, 8000));
+    QTest::qWait(300);
+    const std::vector<float> heard = recorder.stop();
+    const QStringList errors = log.filter(QRegularExpression(u"^error "_s));
+    ASSERT_EQ(errors.size(), 1) << log.join(u" | "_s).toStdString();
+    EXPECT_TRUE(errors.first().startsWith(u"error The file could not be decoded to its end: "_s))
+        << errors.first().toStdString();
+    EXPECT_EQ(count(u"ended"_s), 0);
+    EXPECT_EQ(count(u"gapless next.flac"_s), 0);
+    EXPECT_LT(peak_tone(heard, 1500.0), 0.02);
+    // What could be read before the damage was played.
+    EXPECT_GT(heard_seconds(heard), 0.5);
+    EXPECT_LT(heard_seconds(heard), 1.5);
+}
+
+// The visualizer gets each block the callback handed to the device whole, also where the ring of
+// decoded frames wraps around.
+TEST_F(ExclusivePlayerTest, TheVisualizerGetsWholeBlocksAcrossTheRingsWrap)
+{
+    // Eight wraps of the ring (three quarters of a second each).
+    const QString path =
+        tone_file(u"long.wav"_s, {RATE, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000.0, 6.0, 0.5});
+    FrameRange range;
+    player.set_callback_observer(&range);
+    player.set_source(path);
+    player.play();
+    std::vector<int> seen;
+    while (player.state() == u"playing") {
+        const SampleBlock block = player.latest_visualizer_samples();
+        if (!block.empty())
+            seen.push_back(block.frames);
+        QTest::qWait(4);
+    }
+    player.set_callback_observer(nullptr);
+    ASSERT_GT(seen.size(), 200u);
+    const long smallest = range.smallest.load();
+    // The last buffer of the file may hold fewer frames, and so may one the decoder could not fill
+    // in time on a machine this busy; a fragment at each wrap may not.
+    // (A block stays until the next callback, so one fragment may be seen several times in a row.)
+    int fragments = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] < smallest && (i == 0 || seen[i - 1] != seen[i]))
+            ++fragments;
+    std::string sizes;
+    for (const int frames : seen)
+        sizes += ' ' + std::to_string(frames);
+    EXPECT_LE(fragments, 2) << "callbacks asked for at least " << smallest << " frames; blocks:" << sizes;
 }
 
 // The stream callback allocates nothing: not while reading and packing, not while handing over to a

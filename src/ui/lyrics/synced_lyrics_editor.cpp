@@ -1,11 +1,11 @@
 #include "ui/lyrics/synced_lyrics_editor.h"
 
+#include "audio/shared_playback.h"
 #include "core/errors.h"
 #include "core/i18n.h"
-#include "ui/window/application_icon.h"
 #include "ui/dialogs.h"
-#include "audio/media_backend.h"
 #include "ui/playback/seek_slider.h"
+#include "ui/window/application_icon.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -59,11 +59,12 @@ SyncedLyricsEditor::SyncedLyricsEditor(TrackPtr track_, Dialogs &dialogs, QWidge
     setMinimumSize(880, 620);
     resize(1050, 720);
 
-    prepare_media_backend();
-    player_ = new QMediaPlayer(this);
-    audio_output_ = new QAudioOutput(this);
-    audio_output_->setVolume(0.8f);
-    player_->setAudioOutput(audio_output_);
+    // The engine of the main window's shared mode (volume 0.8, the default device): it is given
+    // the file when playback starts, not ahead of it, because a player that sat loaded before its
+    // first start is held back about as long as it waited.
+    playback_ = new SharedPlayback(this);
+    player_ = playback_->player();
+    audio_output_ = playback_->audio_output();
     build();
     connect(player_, &QMediaPlayer::positionChanged, this, &SyncedLyricsEditor::position_changed);
     connect(player_, &QMediaPlayer::durationChanged, this, &SyncedLyricsEditor::duration_changed);
@@ -75,8 +76,6 @@ SyncedLyricsEditor::SyncedLyricsEditor(TrackPtr track_, Dialogs &dialogs, QWidge
                 if (error != QMediaPlayer::NoError)
                     show_status(vellora::tr("Playback error: %1", "再生エラー: %1").arg(text));
             });
-    if (!track->path.isEmpty())
-        player_->setSource(QUrl::fromLocalFile(track->path));
     load();
 }
 
@@ -301,6 +300,10 @@ void SyncedLyricsEditor::prepare_lines()
 
 qint64 SyncedLyricsEditor::current_time() const
 {
+    // Before the player stands where it starts, the time is where it is going.
+    if (!position_source_ &&
+        (playback_->starting() || player_->playbackState() == QMediaPlayer::StoppedState))
+        return slider_->value();
     const qint64 position = position_source_ ? position_source_() : player_->position();
     const qint64 start = track->is_cue_track() ? track->cue_start_ms : 0;
     return std::max<qint64>(0, position - start);
@@ -392,15 +395,23 @@ void SyncedLyricsEditor::toggle_playback()
         player_->pause();
         return;
     }
-    if (track->is_cue_track() && player_->position() < track->cue_start_ms)
-        player_->setPosition(track->cue_start_ms);
-    player_->play();
+    if (player_->playbackState() == QMediaPlayer::PausedState && !player_->source().isEmpty()) {
+        player_->play();
+        return;
+    }
+    if (track->path.isEmpty())
+        return;
+    // A stopped player starts where the slider stands (the track's start after Stop), inside the
+    // image for a CUE track.
+    const qint64 start = track->is_cue_track() ? track->cue_start_ms : 0;
+    playback_->play_from(SharedPlayback::file_url(track->path), start + slider_->value());
 }
 
 void SyncedLyricsEditor::stop()
 {
-    player_->stop();
-    player_->setPosition(track->is_cue_track() ? track->cue_start_ms : 0);
+    // Stopped, the player lets go of its file: the next start loads it again and is heard at once,
+    // where a seek made while stopped would hold it back.
+    playback_->release_current();
     slider_->setValue(0);
     update_time_labels(0);
 }
@@ -409,12 +420,17 @@ void SyncedLyricsEditor::seek(int track_position_ms)
 {
     const int value = std::clamp(track_position_ms, 0, slider_->maximum());
     slider_->setValue(value);
-    player_->setPosition((track->is_cue_track() ? track->cue_start_ms : 0) + value);
+    if (player_->playbackState() != QMediaPlayer::StoppedState)
+        playback_->seek((track->is_cue_track() ? track->cue_start_ms : 0) + value);
     update_time_labels(value);
 }
 
 void SyncedLyricsEditor::position_changed(qint64 position)
 {
+    // A start inside the file runs silenced from the file's beginning until it stands there; its
+    // reports are not the time heard.
+    if (playback_->starting() || player_->playbackState() == QMediaPlayer::StoppedState)
+        return;
     if (track->is_cue_track() && track->cue_end_ms > track->cue_start_ms && position >= track->cue_end_ms) {
         stop();
         return;
@@ -502,8 +518,7 @@ void SyncedLyricsEditor::reject()
 
 void SyncedLyricsEditor::release_player()
 {
-    player_->stop();
-    player_->setSource(QUrl());
+    playback_->release_current();
     QCoreApplication::processEvents();
 }
 

@@ -21,6 +21,7 @@ namespace vellora {
 
 class Dialogs;
 class SeekSlider;
+class SharedPlayback;
 
 // Times the LRC sidecar of one track by ear: lyric phrases pasted one per line become rows, the
 // editor's own player plays the track, and Enter writes the playing time into the current row and
@@ -104,6 +105,7 @@ private:
     QString loaded_snapshot_;
     std::function<qint64()> position_source_;
 
+    SharedPlayback *playback_ = nullptr;
     QMediaPlayer *player_ = nullptr;
     QAudioOutput *audio_output_ = nullptr;
     QPlainTextEdit *text_edit_ = nullptr;

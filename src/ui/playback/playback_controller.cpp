@@ -5,14 +5,14 @@
 
 #include "audio/exclusive_player.h"
 #include "audio/output_devices.h"
+#include "audio/shared_playback.h"
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
-#include "audio/shared_playback.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/main_window.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -22,6 +22,7 @@
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace vellora {
@@ -80,6 +81,17 @@ void PlaybackController::connect_signals()
     _connect_shared_player(shared_->players(0));
     _connect_shared_player(shared_->players(1));
     _connect_exclusive_player();
+    // The successor is checked once more right before it starts ahead of the current file's end.
+    connect(shared_, &SharedPlayback::handoverDue, this, [this] {
+        if (!_is_exclusive_mode())
+            _prepare_gapless_next();
+    });
+    connect(shared_, &SharedPlayback::startAbandoned, this, [this](qint64 position) {
+        window_.show_status(vellora::tr("This file cannot be sought; it plays on from %1.",
+                                        "このファイルはシークできません。%1 から再生を続けます。")
+                                .arg(format_duration(_relative_track_position(position))),
+                            8000);
+    });
     connect(this, &PlaybackController::sharedSamplesCleared, visualizer_,
             &SeekVisualizer::clear_shared_samples);
 
@@ -89,6 +101,8 @@ void PlaybackController::connect_signals()
             show_track(window_.model().tracks()[index.row()]);
     });
     connect(table, &SpreadsheetTableView::ratingChanged, this, &PlaybackController::_rating_changed);
+    connect(window_.statusBar(), &QStatusBar::messageChanged, this,
+            &PlaybackController::_status_message_changed);
 }
 
 void PlaybackController::_connect_shared_player(QMediaPlayer *player)
@@ -166,6 +180,14 @@ bool PlaybackController::_playback_is_active() const
     if (_is_exclusive_mode())
         return _exclusive_playing();
     return shared_->player()->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool PlaybackController::_playback_under_way() const
+{
+    if (_is_exclusive_mode())
+        return _exclusive_playing() || _exclusive_paused();
+    const QMediaPlayer *player = shared_->player();
+    return player->playbackState() != QMediaPlayer::StoppedState && !player->source().isEmpty();
 }
 
 bool PlaybackController::_is_exclusive_mode() const
@@ -268,6 +290,8 @@ void PlaybackController::stop_playback()
         w_.remaining_label->setText(u"0:00"_s);
     w_.play_button->setText(PLAY_TEXT);
     name_play_button(w_.play_button, false);
+    if (_is_exclusive_mode())
+        _show_exclusive_device_note();
     Q_EMIT playingChanged(false);
     Q_EMIT positionReported(0, 0);
 }
@@ -294,15 +318,18 @@ void PlaybackController::tracks_changed()
     if (!current_track_)
         return;
     current_row_ = _row_for_track(current_track_);
-    if (!_playback_is_active())
+    if (!_playback_under_way())
         return;
     if (current_row_ < 0) {
-        stop_playback();
-        forget_current_track();
+        if (_playback_is_active()) {
+            stop_playback();
+            forget_current_track();
+        }
         return;
     }
-    if (playback_order_.order_mode() == u"shuffle")
+    if (playback_order_.order_mode() == u"shuffle" && _playback_is_active())
         playback_order_.begin(window_.play_order_tracks(), current_track_);
+    // Paused too: the successor prepared before the change would be heard when playback goes on.
     _prepare_gapless_next();
 }
 
@@ -380,6 +407,10 @@ void PlaybackController::_finish_cue_segment(const TrackPtr &expected)
 
 void PlaybackController::_position_changed(qint64 source_position)
 {
+    // A start inside a file runs silenced from the file's beginning until it stands there: its
+    // reports are neither the place heard nor a segment's end.
+    if (!_is_exclusive_mode() && shared_->starting())
+        return;
     const qint64 track_position = _relative_track_position(source_position);
     if (!slider_dragging_) {
         w_.seek_slider->setValue(int(track_position));
@@ -457,8 +488,10 @@ void PlaybackController::_playback_error(QMediaPlayer *sender, QMediaPlayer::Err
     if (error == QMediaPlayer::NoError)
         return;
     // The backend may keep reporting the playing state for a file it cannot decode; a failed
-    // file stays stopped until the user acts.
+    // file stays stopped until the user acts, and so does a hand-over to the next file that had
+    // begun.
     sender->stop();
+    _clear_shared_preload();
     window_.show_status(vellora::tr("Playback error: ", "再生エラー: ") + text, 8000);
 }
 

@@ -133,6 +133,8 @@ public:
     bool visualizer_active() const { return visualizer_active_; }
     int _row_for_track(const TrackPtr &track) const;
     bool _playback_is_active() const;
+    // Playing or paused: a track is under way and what follows it matters.
+    bool _playback_under_way() const;
     bool _is_exclusive_mode() const;
     qint64 _relative_track_position(qint64 source_position) const;
     // The engine's position in the current track's time; 0 without a current track.
@@ -178,6 +180,8 @@ private:
     void _poll_audio_devices();
     bool _file_in_use(const TrackPtr &track) const;
     void _hold_rating(const TrackPtr &track, int rating);
+    void _announce_ratings(const QString &text, int timeout_ms);
+    void _status_message_changed(const QString &message);
 
     // Now-playing artwork on the plain label.
     void _show_artwork_placeholder();
@@ -190,6 +194,8 @@ private:
     void _exclusive_error(const QString &message);
     void _set_exclusive_device(std::optional<int> index, std::optional<QString> &failure);
     void _write_exclusive_output_note(const ExclusiveOutputDevice &device);
+    // The note of the device chosen in the combo (after a stop, nothing plays on it).
+    void _show_exclusive_device_note();
     void _start_exclusive(const TrackPtr &track);
     void _pause_exclusive();
     void _resume_exclusive();
@@ -225,6 +231,10 @@ private:
     // Held-back ratings in the order they were first held, each record once.
     std::vector<TrackPtr> pending_playback_ratings_;
     ReplayGainLevels replaygain_;
+    // The outcome of writing them at a stop, carried along by the next status message of the
+    // same command.
+    QString rating_note_;
+    int rating_note_timeout_ = 0;
 };
 
 } // namespace vellora

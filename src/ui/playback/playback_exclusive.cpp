@@ -7,9 +7,9 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,11 +180,19 @@ void PlaybackController::_write_exclusive_output_note(const ExclusiveOutputDevic
                                   volume_full());
 }
 
+void PlaybackController::_show_exclusive_device_note()
+{
+    const int index = w_.device_combo->currentIndex();
+    if (index >= 0 && index < int(exclusive_devices_.size()))
+        _write_exclusive_output_note(exclusive_devices_[std::size_t(index)]);
+}
+
 void PlaybackController::_queue_exclusive_next(const TrackPtr &next)
 {
-    // Only a playing stream can take a successor; a paused or stopped one prepares it again when
-    // it resumes, so only a refusal of the format itself is worth telling.
-    if (!exclusive_->queue_source(next->path, _replaygain_for(next).factor) && _exclusive_playing())
+    // Only a running stream can take a successor; a paused or stopped one (or one being closed for
+    // a pause or a seek right now) prepares it again when it resumes, so only a refusal of the
+    // format itself is worth telling.
+    if (!exclusive_->queue_source(next->path, _replaygain_for(next).factor) && exclusive_->stream_open())
         window_.show_status(output_text::different_format_next(), 5000);
 }
 

@@ -2,14 +2,14 @@
 // controls, the play-order, repeat and gapless options, the shared-mode gapless preload, and the
 // fall-back from exclusive to shared output.
 #include "audio/output_texts.h"
+#include "audio/shared_playback.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/dialogs.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/playback/seek_slider.h"
-#include "audio/shared_playback.h"
+#include "ui/window/main_window.h"
 
 #include <QAudioDevice>
 #include <QCheckBox>
@@ -106,12 +106,16 @@ void PlaybackController::_audio_device_selected(int index)
     const QAudioDevice device = audio_devices_[index];
     QMediaPlayer *player = shared_->player();
     const bool was_playing = player->playbackState() == QMediaPlayer::PlayingState;
-    const qint64 position = player->position();
+    // A silenced start goes on towards its own place, not to where its silent run has got.
+    const bool starting = shared_->starting();
+    const qint64 position = shared_->intended_position();
     shared_->set_device(device);
     _write_shared_output_note(device);
     window_.settings().setValue(QString::fromLatin1(key::DEVICE_ID),
                                 QString::fromLatin1(device.id().toHex()));
-    if (was_playing) {
+    if (was_playing && starting) {
+        shared_->play_from(player->source(), position);
+    } else if (was_playing) {
         shared_->seek(position);
         player->play();
     }
@@ -159,7 +163,9 @@ void PlaybackController::_playback_options_selected()
     window_.settings().setValue(QString::fromLatin1(key::REPEAT), repeat);
     if (previous_order != u"shuffle" && playback_order_.order_mode() == u"shuffle" && current_track_)
         playback_order_.begin(window_.play_order_tracks(), current_track_);
-    if (_playback_is_active())
+    // What follows may have changed, paused or not: a successor prepared for the old order would
+    // be heard when playback goes on.
+    if (_playback_under_way())
         _prepare_gapless_next();
     window_.show_status(vellora::tr("Play order: %1 / Repeat: %2", "再生順: %1 / リピート: %2")
                             .arg(w_.play_order_combo->currentText(), w_.repeat_combo->currentText()),
@@ -169,7 +175,7 @@ void PlaybackController::_playback_options_selected()
 void PlaybackController::_gapless_toggled(bool enabled)
 {
     window_.settings().setValue(QString::fromLatin1(key::GAPLESS), enabled);
-    if (enabled && _playback_is_active()) {
+    if (enabled && _playback_under_way()) {
         _prepare_gapless_next();
     } else {
         _clear_shared_preload();

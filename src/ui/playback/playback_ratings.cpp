@@ -1,12 +1,16 @@
 // Star ratings set in playback mode: a CUE track's rating goes into the stored playlists, a file's
 // into the file at once, unless the players hold that file; then it waits until playback stops.
+#include "audio/exclusive_player.h"
+#include "audio/shared_playback.h"
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
+#include "ui/dialogs.h"
 #include "ui/file_lock.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
-#include "audio/shared_playback.h"
+#include "ui/window/main_window.h"
+
+#include <QTimer>
 
 namespace vellora {
 
@@ -15,6 +19,9 @@ using namespace Qt::StringLiterals;
 bool PlaybackController::_file_in_use(const TrackPtr &track) const
 {
     if (track == preloaded_track_)
+        return true;
+    // The exclusive stream holds the next file open and reads it ahead before it begins.
+    if (const QString next = exclusive_->successor_path(); !next.isEmpty() && next == track->path)
         return true;
     return track == current_track_ &&
            (_exclusive_playing() || _exclusive_paused() || !shared_->player()->source().isEmpty());
@@ -100,18 +107,41 @@ void PlaybackController::_flush_pending_playback_ratings(bool announce)
     pending_playback_ratings_ = std::move(still_held);
     if (written > 0)
         window_._save_active_playlist();
-    if (!announce)
+    const QString failed = vellora::tr("Some deferred ratings could not be saved: ",
+                                       "一部の保留中レーティングを保存できませんでした: ");
+    if (!announce) {
+        // The window closes: nobody would see the status bar, but a rating that is lost must be
+        // told.
+        if (!failures.isEmpty())
+            window_.dialogs().warn(&window_, vellora::tr("Ratings Not Saved", "レーティング未保存"),
+                                   failed + u"\n"_s + failures.join(u"\n"_s));
         return;
+    }
     if (!failures.isEmpty())
-        window_.show_status(vellora::tr("Some deferred ratings could not be saved: ",
-                                        "一部の保留中レーティングを保存できませんでした: ") +
-                                failures.first(),
-                            9000);
+        _announce_ratings(failed + failures.first(), 9000);
     else if (written > 0)
-        window_.show_status(current_language() == u"ja"
-                                ? u"保留していた %1 曲のレーティングを保存しました。"_s.arg(written)
-                                : u"Saved deferred ratings for %1."_s.arg(vellora::tracks(written)),
-                            5000);
+        _announce_ratings(current_language() == u"ja"
+                              ? u"保留していた %1 曲のレーティングを保存しました。"_s.arg(written)
+                              : u"Saved deferred ratings for %1."_s.arg(vellora::tracks(written)),
+                          5000);
+}
+
+void PlaybackController::_announce_ratings(const QString &text, int timeout_ms)
+{
+    // Whoever stopped playback usually says why right after (the end of the playlist, a new output
+    // mode, Edit Mode): until control returns to the event loop, such a message carries this one
+    // along instead of replacing it.
+    rating_note_ = text;
+    rating_note_timeout_ = timeout_ms;
+    window_.show_status(text, timeout_ms);
+    QTimer::singleShot(0, this, [this] { rating_note_.clear(); });
+}
+
+void PlaybackController::_status_message_changed(const QString &message)
+{
+    if (rating_note_.isEmpty() || message.isEmpty() || message.contains(rating_note_))
+        return;
+    window_.show_status(message + u" \u2022 "_s + rating_note_, rating_note_timeout_);
 }
 
 } // namespace vellora

@@ -1,9 +1,9 @@
 #include "ui/playback/seek_visualizer.h"
 
 #include "audio/exclusive_player.h"
+#include "audio/shared_playback.h"
 #include "audio/visualizer.h"
 #include "ui/playback/seek_slider.h"
-#include "audio/shared_playback.h"
 
 #include <QMediaPlayer>
 
@@ -22,6 +22,9 @@ SeekVisualizer::SeekVisualizer(SeekSlider &slider, ExclusivePlayer &exclusive, S
 void SeekVisualizer::set_mode(const QString &mode)
 {
     slider_.set_visualizer_mode(mode);
+    // The new mode's trace is drawn at once, not at the next tick.
+    if (timer_.isActive())
+        _update_visualizer();
 }
 
 void SeekVisualizer::set_active(bool active)
@@ -85,7 +88,8 @@ void SeekVisualizer::_update_visualizer()
         show_values({});
         return;
     }
-    show_values(visualizer_values(samples, slider_.visualizer_mode(), rate, visualizer_point_count(slider_.width())));
+    show_values(
+        visualizer_values(samples, slider_.visualizer_mode(), rate, visualizer_point_count(slider_.width())));
 }
 
 } // namespace vellora
