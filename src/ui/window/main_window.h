@@ -46,6 +46,8 @@ class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
 class TagWorkflow;
+class TrackCheck;
+struct PlaylistRecords;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -75,7 +77,7 @@ public:
     using TagSaver = std::function<QString(Track &)>;
     void set_tag_saver(TagSaver saver) { tag_saver_ = std::move(saver); }
     // Writes one record into its file once, with the tag saver.
-    QString save_track_file(Track &track) { return tag_saver_(track); }
+    QString save_track_file(Track &track);
 
     QSettings &settings() const { return *settings_; }
     PlaylistStore &store() { return *store_; }
@@ -99,6 +101,7 @@ public:
     ArtworkActions &artwork() const { return *artwork_; }
     PlaylistFiles &playlist_files() const { return *playlist_files_; }
     UpdateFlow &update_flow() const { return *update_flow_; }
+    TrackCheck &track_check() const { return *track_check_; }
 
     // Shell (main_window.cpp)
     void _sync_settings();
@@ -145,6 +148,8 @@ public:
     // them or stay. True when closing may go on.
     bool _confirm_close_with_unsaved_edits();
     void _sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
+    // A record read again from its file: in Edit Mode its checkpoint becomes the file's new state.
+    void _refresh_checkpoint(const TrackPtr &track);
     QList<int> _selected_rows() const;
     QList<int> _selected_or_current_rows() const;
     QString _filename_pattern() const;
@@ -180,9 +185,8 @@ private:
     void _reset_sort_indicator();
 
     // Playlist helpers (main_window_playlists.cpp)
-    // `handled`, when given, receives how many entries were dealt with (fewer after a cancel).
-    std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title,
-                                       qsizetype *handled = nullptr);
+    // Through the tag cache; `handled` of the result tells how many entries were dealt with.
+    PlaylistRecords _read_tracks(const std::vector<Json> &entries, const QString &title);
     // Shows a batch's progress and lets events run; false once the user cancelled.
     bool _show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label);
     void _model_changed();
@@ -212,6 +216,7 @@ private:
     ArtworkActions *artwork_ = nullptr;
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
+    TrackCheck *track_check_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint
