@@ -31,8 +31,9 @@ protected:
     void wait_for_check()
     {
         QSignalSpy finished(&window->track_check(), &TrackCheck::checkFinished);
-        if (window->track_check().running())
+        if (window->track_check().running()) {
             ASSERT_TRUE(finished.wait(10000));
+        }
         QCoreApplication::processEvents();
     }
     int row_of(const QString &path) const
