@@ -59,6 +59,7 @@ Filled &filled()
 
 void BM_CacheLoad(benchmark::State &state)
 {
+    filled(); // made once, outside the timing
     for (auto _ : state) {
         TagCache cache(filled().dir.path());
         benchmark::DoNotOptimize(cache.load());
