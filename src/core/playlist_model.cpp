@@ -4,6 +4,7 @@
 #include "core/sort_key.h"
 #include "json/bounded_json.h"
 
+#include <QDir>
 #include <QMimeData>
 
 #include <algorithm>
@@ -372,6 +373,7 @@ bool PlaylistModel::undo_last_playlist_operation()
 void PlaylistModel::set_tracks(std::vector<TrackPtr> tracks)
 {
     clear_playlist_undo_history();
+    missing_.clear();
     replace_tracks(std::move(tracks));
     Q_EMIT tracksChanged();
 }
@@ -490,12 +492,19 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
                       "または右クリックすると未評価へ戻ります。再生モードの変更は自動保存されます。");
         if (key == LYRICS_KEY)
             return vellora::tr("Click to open the unsynchronized lyrics.", "クリックして非同期歌詞を開きます。");
+        if (is_missing_row(index.row()))
+            return vellora::tr("File not found: %1", "ファイルが見つかりません: %1")
+                .arg(QDir::toNativeSeparators(tracks_[index.row()]->path));
         return {};
     case Qt::TextAlignmentRole:
         return is_centred(key) ? QVariant(int(Qt::AlignCenter)) : QVariant();
     case Qt::AccessibleDescriptionRole:
+        if (is_missing_row(index.row()))
+            return vellora::tr("File not found", "ファイルが見つかりません");
         return dirty_rows_.contains(index.row()) ? QVariant(vellora::tr("Unsaved changes", "未保存の変更"))
                                                  : QVariant();
+    case MISSING_ROLE:
+        return is_missing_row(index.row());
     case Qt::UserRole:
         return QVariant::fromValue(tracks_[index.row()]);
     default:

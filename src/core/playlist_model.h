@@ -17,6 +17,8 @@ class QMimeData;
 namespace vellora {
 
 inline const QString INTERNAL_MIME = QStringLiteral("application/x-vellora-playlist-rows");
+// true for a row whose file was not found when last looked for (the view greys it out).
+constexpr int MISSING_ROLE = Qt::UserRole + 1;
 
 // The tracks of the active playlist as a spreadsheet: "#", the configured tag columns and four
 // system columns. Keeps the rows changed in memory but not yet saved (`dirty_rows`), the edit
@@ -88,6 +90,15 @@ public:
     // Changes records in place inside one model reset and empties the dirty rows (Cancel Editing
     // puts every record back to its checkpoint this way).
     void reset_records(const std::function<void()> &change);
+
+    // Files not found --------------------------------------------------------------------------
+    // A record whose file was not there when last looked for stays in the table (and in the stored
+    // playlist) and is shown as missing; it is followed by identity like everything else.
+    void set_missing(const std::vector<TrackPtr> &tracks, bool missing);
+    bool is_missing(const Track *track) const;
+    bool is_missing_row(int row) const;
+    // Announces that the records of these rows were changed in place (read again from their files).
+    void announce_rows_changed(const QList<int> &rows);
 
     // Bulk operations, each one edit-history entry ----------------------------------------------
     void auto_number(int disc_number, int first_track_number);
@@ -172,6 +183,8 @@ private:
         int top = -1, bottom = -1, left = -1, right = -1;
     } pending_;
     std::vector<std::vector<TrackPtr>> playlist_history_;
+    // Records whose file is missing; weak, so that an address used again never counts as missing.
+    QHash<const Track *, std::weak_ptr<Track>> missing_;
 };
 
 } // namespace vellora

@@ -1,5 +1,7 @@
 #include "tags/cue_sheet.h"
 
+#include "tags/tag_cache.h"
+
 #include "core/file_names.h"
 #include "core/natural_key.h"
 #include "core/parallel.h"
@@ -128,7 +130,32 @@ Track MusicEntry::read(QString *failure) &&
     return track ? std::move(*track) : from_resolved_path(audio_path, failure);
 }
 
-MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities)
+std::vector<Track> cached_cue_sheet(const QString &path, TagCache &cache)
+{
+    if (std::optional<std::vector<Track>> tracks = cache.find_current(path))
+        return std::move(*tracks);
+    const std::optional<FileStamp> sheet_stamp = file_stamp(path);
+    std::vector<Track> tracks = parse_cue_sheet(path);
+    if (!sheet_stamp)
+        return tracks;
+    TagCache::Entry entry;
+    entry.sources.push_back({path, *sheet_stamp});
+    QSet<QString> images;
+    for (const Track &track : tracks) {
+        if (images.contains(track.path))
+            continue;
+        images.insert(track.path);
+        const std::optional<FileStamp> image_stamp = file_stamp(track.path);
+        if (!image_stamp)
+            return tracks;
+        entry.sources.push_back({track.path, *image_stamp});
+    }
+    entry.records = tracks;
+    cache.store(path, entry);
+    return tracks;
+}
+
+MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities, TagCache *cache)
 {
     // One walk finds both the audio files and the sheets.
     QStringList audio_files;
@@ -156,7 +183,7 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
     QSet<QString> images;
     for (const QString &sheet : std::as_const(sheets)) {
         try {
-            for (Track &track : parse_cue_sheet(sheet)) {
+            for (Track &track : cache ? cached_cue_sheet(sheet, *cache) : parse_cue_sheet(sheet)) {
                 images.insert(case_fold(track.path));
                 QString identity = track.playlist_identity();
                 candidates.push_back({std::move(identity), std::make_unique<Track>(std::move(track)), {}});
@@ -194,7 +221,7 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
 }
 
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
-                                  const ReadProgress &progress)
+                                  const ReadProgress &progress, TagCache *cache)
 {
     // The walk of a large folder takes a while too: with someone watching, it runs on a worker
     // thread while they are told that the count is not known yet.
@@ -202,7 +229,7 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
     bool stopped = false;
     if (progress) {
         run_in_parallel(
-            1, [&](qsizetype) { listing = list_music_paths(paths, known_identities); },
+            1, [&](qsizetype) { listing = list_music_paths(paths, known_identities, cache); },
             [&](qsizetype, qsizetype) {
                 // A walk once started cannot be cut short; a stop asked for meanwhile skips the reading.
                 stopped = stopped || !progress(0, 0, QString());
@@ -210,7 +237,7 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
             },
             std::chrono::milliseconds(50), 1);
     } else {
-        listing = list_music_paths(paths, known_identities);
+        listing = list_music_paths(paths, known_identities, cache);
     }
     std::vector<const MusicEntry *> audio; // the entries still to read, in the listing's order
     audio.reserve(std::size_t(listing.audio_file_count));
@@ -231,9 +258,11 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
                                    : run_in_parallel(
                                          count,
                                          [&](qsizetype i) {
+                                             const QString &path = audio[std::size_t(i)]->audio_path;
+                                             std::optional<Track> cached = cache ? cache->read(path) : std::nullopt;
                                              read[std::size_t(i)] =
-                                                 from_resolved_path(audio[std::size_t(i)]->audio_path,
-                                                                    &failures[std::size_t(i)]);
+                                                 cached ? std::move(*cached)
+                                                        : from_resolved_path(path, &failures[std::size_t(i)]);
                                          },
                                          report);
 

@@ -37,7 +37,15 @@ struct MusicListing
     qsizetype audio_file_count = 0;
 };
 
-MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {});
+class TagCache;
+
+// With a cache, a sheet whose file and disc images are unchanged gives the tracks it gave before.
+MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {},
+                              TagCache *cache = nullptr);
+
+// The virtual tracks of a sheet through the cache: the stored ones while the sheet and every image
+// it names keep their stamps, else the sheet parsed again (and stored). Throws as parse_cue_sheet.
+std::vector<Track> cached_cue_sheet(const QString &path, TagCache &cache);
 
 // The listing with every audio file read.
 struct MusicExpansion
@@ -54,9 +62,9 @@ struct MusicExpansion
 // calling thread about every 50 ms from the start: while the folders are walked with a count of 0
 // and no path, then with how many audio files are read, of how many, and the path of the next one
 // to finish. Returning false stops: the result is then every sheet's tracks and the audio files
-// read before the stop, in their order.
+// read before the stop, in their order. With a cache, unchanged files are taken from it.
 using ReadProgress = std::function<bool(qsizetype done, qsizetype count, const QString &path)>;
 MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> &known_identities = {},
-                                  const ReadProgress &progress = {});
+                                  const ReadProgress &progress = {}, TagCache *cache = nullptr);
 
 } // namespace vellora

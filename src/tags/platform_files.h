@@ -5,6 +5,7 @@
 #include <taglib/tiostream.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace vellora {
@@ -49,6 +50,23 @@ private:
 #endif
     long long size_ = 0;
 };
+
+// What tells one version of a file from another without reading it: its size, its modification
+// time at the file system's full resolution, and a mark that moves whenever the file is replaced
+// or its metadata is written (the inode and change time here, the creation time on Windows), so
+// that a file written back with its old size and old modification time still looks different.
+struct FileStamp
+{
+    long long size = 0;
+    long long modified_ns = 0;
+    long long changed = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of a regular file (one system call, links followed); nothing when there is no regular
+// file at the path.
+std::optional<FileStamp> file_stamp(const QString &path);
 
 // The C library's file functions with native names, for the checked stream. Each returns what the
 // C library returns (null or non-zero on failure, with errno set).

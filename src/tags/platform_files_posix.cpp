@@ -18,6 +18,20 @@ NativeFileName::operator TagLib::FileName() const
     return native_.c_str();
 }
 
+std::optional<FileStamp> file_stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = info.st_size;
+    stamp.modified_ns = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    // The change time moves on every write and rename; the inode tells a replacement that kept it.
+    const long long changed_ns = (long long)info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+    stamp.changed = changed_ns ^ (long long)((unsigned long long)info.st_ino * 0x9E3779B97F4A7C15ULL);
+    return stamp;
+}
+
 NativeReadFile::NativeReadFile(const QString &path)
 {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could refuse it.

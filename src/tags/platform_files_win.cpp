@@ -15,6 +15,21 @@ NativeFileName::operator TagLib::FileName() const
     return native_.c_str();
 }
 
+std::optional<FileStamp> file_stamp(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(QString(path).replace(u'/', u'\\').toStdWString().c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) { return (long long)(((unsigned long long)high << 32) | low); };
+    FileStamp stamp;
+    stamp.size = join(data.nFileSizeHigh, data.nFileSizeLow);
+    stamp.modified_ns = join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100;
+    // A replacement gets a creation time of its own (files keep theirs across a plain write).
+    stamp.changed = join(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
+    return stamp;
+}
+
 NativeReadFile::NativeReadFile(const QString &path)
     : handle_(CreateFileW(QString(path).replace(u'/', u'\\').toStdWString().c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -1,8 +1,9 @@
 #include "tags/playlist_entries.h"
 
+#include "tags/tag_cache.h"
 #include "tags/tag_reader.h"
 
-#include <QFileInfo>
+#include <mutex>
 
 namespace vellora {
 
@@ -18,34 +19,125 @@ QString stored_entry_path(const Json &entry)
     return {};
 }
 
-std::vector<TrackPtr> read_playlist_entries(const std::vector<Json> &entries, const BatchProgress &progress,
-                                            qsizetype *handled)
+namespace {
+
+enum class Kind : quint8 { None, Read, Cached, Cue, Missing };
+
+} // namespace
+
+PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache *cache,
+                                      const BatchProgress &progress)
 {
     std::vector<TrackPtr> read(entries.size());
+    std::vector<Kind> kinds(entries.size(), Kind::None);
+    std::vector<std::optional<FileStamp>> stamps(entries.size());
     const qsizetype done = run_in_parallel(
         qsizetype(entries.size()),
         [&](qsizetype i) {
             const Json &entry = entries[std::size_t(i)];
             const QString path = stored_entry_path(entry);
-            if (path.isEmpty() || !QFileInfo(path).isFile())
+            if (path.isEmpty())
                 return;
             try {
-                read[std::size_t(i)] =
-                    std::make_shared<Track>(entry.is_object() ? Track::from_dict(entry) : from_path(path));
+                if (entry.is_object()) {
+                    read[std::size_t(i)] = std::make_shared<Track>(Track::from_dict(entry));
+                    kinds[std::size_t(i)] = Kind::Cue;
+                    return;
+                }
             } catch (const std::exception &) {
-                // An object without "path" or "filename" cannot become a record; it is left out.
+                return; // an object without "path" or "filename" cannot become a record
             }
+            std::optional<TagCache::Entry> cached = cache ? cache->find_unchecked(path) : std::nullopt;
+            if (cached && cached->sources.size() == 1 && cached->records.size() == 1) {
+                stamps[std::size_t(i)] = cached->sources[0].stamp;
+                read[std::size_t(i)] = std::make_shared<Track>(std::move(cached->records[0]));
+                kinds[std::size_t(i)] = Kind::Cached;
+                return;
+            }
+            const std::optional<FileStamp> stamp = file_stamp(path);
+            if (!stamp) {
+                // Kept under the very text stored, so that the entry stays as it was.
+                read[std::size_t(i)] = std::make_shared<Track>(from_resolved_path(path));
+                kinds[std::size_t(i)] = Kind::Missing;
+                return;
+            }
+            Track record = from_path(path);
+            if (cache)
+                cache->store(path, *stamp, record);
+            read[std::size_t(i)] = std::make_shared<Track>(std::move(record));
+            kinds[std::size_t(i)] = Kind::Read;
         },
         progress);
-    std::vector<TrackPtr> tracks;
-    tracks.reserve(std::size_t(done));
+    PlaylistRecords result;
+    result.tracks.reserve(std::size_t(done));
     for (qsizetype i = 0; i < done; ++i) {
-        if (read[std::size_t(i)])
-            tracks.push_back(std::move(read[std::size_t(i)]));
+        TrackPtr &track = read[std::size_t(i)];
+        if (!track)
+            continue;
+        switch (kinds[std::size_t(i)]) {
+        case Kind::Cached:
+            result.checks.push_back(
+                {track, stored_entry_path(entries[std::size_t(i)]), stamps[std::size_t(i)], false, false});
+            break;
+        case Kind::Cue:
+            result.checks.push_back({track, track->path, std::nullopt, false, true});
+            break;
+        case Kind::Missing:
+            result.missing.push_back(track);
+            break;
+        default:
+            break;
+        }
+        result.tracks.push_back(std::move(track));
     }
-    if (handled)
-        *handled = done;
-    return tracks;
+    result.handled = done;
+    return result;
+}
+
+void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool reread,
+                   const std::function<void(std::vector<CheckResult>)> &deliver,
+                   const std::atomic<bool> &stop)
+{
+    std::mutex mutex;
+    std::vector<CheckResult> pending;
+    const auto hand_over = [&] {
+        std::vector<CheckResult> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(pending);
+        }
+        if (!batch.empty())
+            deliver(std::move(batch));
+    };
+    run_in_parallel(
+        qsizetype(checks.size()),
+        [&](qsizetype i) {
+            const RecordCheck &check = checks[std::size_t(i)];
+            const std::optional<FileStamp> now = file_stamp(check.path);
+            CheckResult result{check.track, false, std::nullopt};
+            if (!now) {
+                if (check.missing)
+                    return; // still gone
+                result.missing = true;
+            } else if (check.cue) {
+                if (!check.missing)
+                    return; // the image is there; the track's values live in the playlist
+            } else if (reread || check.missing || !check.stamp || !(*now == *check.stamp)) {
+                Track fresh = from_path(check.path);
+                if (cache)
+                    cache->store(check.path, *now, fresh);
+                result.fresh = std::move(fresh);
+            } else {
+                return; // unchanged
+            }
+            std::lock_guard lock(mutex);
+            pending.push_back(std::move(result));
+        },
+        [&](qsizetype, qsizetype) {
+            hand_over();
+            return !stop.load();
+        });
+    hand_over();
 }
 
 } // namespace vellora

@@ -3,21 +3,62 @@
 #include "core/parallel.h"
 #include "core/text_util.h"
 #include "core/track.h"
+#include "tags/platform_files.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellora {
+
+class TagCache;
 
 // The file a stored playlist entry names: the text itself, or a CUE object's "path" (empty when
 // it has none).
 QString stored_entry_path(const Json &entry);
 
-// The records of stored playlist entries, in entry order, read on worker threads: a path text is
-// read from its file (from_path), a CUE object is rebuilt from its stored fields. Entries whose file
-// no longer exists and objects that are no record are left out. When `progress` stops the batch,
-// only the records of the entries before the stop are returned; `handled` then tells how many
-// entries that was (all of them otherwise).
-std::vector<TrackPtr> read_playlist_entries(const std::vector<Json> &entries,
-                                            const BatchProgress &progress = {}, qsizetype *handled = nullptr);
+// A record shown before its file was looked at, and what to look at.
+struct RecordCheck
+{
+    TrackPtr track;
+    QString path;                   // the file behind it (a CUE track's disc image)
+    std::optional<FileStamp> stamp; // the stamp its values belong to; none: only whether it is there
+    bool missing = false;           // shown as missing now
+    bool cue = false; // a CUE track: its values live in the playlist, only its image is looked for
+};
+
+struct PlaylistRecords
+{
+    std::vector<TrackPtr> tracks;    // in entry order; entries that are no record are left out
+    std::vector<TrackPtr> missing;   // among them: records whose file was not found
+    std::vector<RecordCheck> checks; // among them: records taken without a look at their file
+    qsizetype handled = 0;           // entries dealt with (fewer than all after a stop)
+};
+
+// The records of stored playlist entries, on worker threads. A path text is taken from the cache
+// when it holds the file (without a look at the file: `checks` lists them for check_records), else
+// read from its file (from_path) and stored in the cache. A CUE object is rebuilt from its stored
+// fields. An entry whose file is not there becomes a record all the same, so that the playlist
+// keeps it: its last cached values, or those its path gives, listed in `missing`. When `progress`
+// stops the batch, only the records of the entries before the stop are returned.
+PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache *cache,
+                                      const BatchProgress &progress = {});
+
+// What a look at one file found: it is missing, it came back or changed (with its fresh record).
+struct CheckResult
+{
+    TrackPtr track;
+    bool missing = false;
+    std::optional<Track> fresh;
+};
+
+// Looks at every file once (one stat each, on worker threads); reads again the files whose stamp
+// differs from the record's (all of them when `reread` is set) and stores what it read in the cache.
+// Calls `deliver` with the results gathered so far about every 50 ms and once at the end, on the
+// calling thread. Stops early once `stop` is set.
+void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool reread,
+                   const std::function<void(std::vector<CheckResult>)> &deliver,
+                   const std::atomic<bool> &stop);
 
 } // namespace vellora

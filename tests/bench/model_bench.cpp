@@ -137,7 +137,7 @@ void BM_MemoryPerReadTrack(benchmark::State &state)
         malloc_trim(0);
         const std::size_t before = heap_in_use();
         PlaylistModel model;
-        model.set_tracks(read_playlist_entries(entries));
+        model.set_tracks(read_playlist_entries(entries, nullptr).tracks);
         malloc_trim(0);
         state.counters["bytes_per_track"] = double(heap_in_use() - before) / count;
     }

@@ -2,16 +2,19 @@
 // window, store) with the window shown at once, the playlist read behind the progress dialog, and
 // the process leaving as soon as the filled table has been painted. Also prints, with --report, how
 // long that took inside the process and the longest time the event loop went without turning
-// while the playlist loaded.
+// while the playlist loaded. With --check it stays until the files behind a table filled from the
+// tag cache have all been looked at, and reports when that was done too. The window is closed at
+// the end, which writes the tag cache (remove DATA_DIR/XDG_CACHE_HOME for a start with a cold cache).
 //   vellora_bench_startup --prepare DATA_DIR MUSIC_DIR   store every audio file below MUSIC_DIR
 //                                                        as the play queue in DATA_DIR
-//   vellora_bench_startup [--report] DATA_DIR            start over DATA_DIR and leave when filled
+//   vellora_bench_startup [--report|--check] DATA_DIR    start over DATA_DIR and leave when filled
 #include "core/playlist_model.h"
 #include "core/playlist_store.h"
 #include "core/settings_keys.h"
 #include "tags/tag_reader.h"
 #include "ui/window/main_window.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/table/track_check.h"
 #include "ui/window/style.h"
 
 #include <QApplication>
@@ -43,7 +46,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     const bool prepare = argc == 4 && std::strcmp(argv[1], "--prepare") == 0;
-    const bool report = argc == 3 && std::strcmp(argv[1], "--report") == 0;
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    const bool report = check || (argc == 3 && std::strcmp(argv[1], "--report") == 0);
     if (!prepare && !report && argc != 2)
         return 2;
     use_data_folder(QString::fromLocal8Bit(prepare ? argv[2] : argv[argc - 1]));
@@ -78,16 +82,41 @@ int main(int argc, char **argv)
         last_turn = now;
     });
     heartbeat.start(10);
+    qint64 filled_at = -1, checked_at = -1, stall_until_filled = 0;
+    const auto leave_when_done = [&] {
+        if (filled_at >= 0 && (!check || checked_at >= 0))
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    };
     QObject::connect(&window.model(), &PlaylistModel::tracksChanged, [&] {
-        if (window.model().rowCount() == 0)
+        if (window.model().rowCount() == 0 || filled_at >= 0)
             return;
         window.table().viewport()->repaint();
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        // Answering input: the first turn of the event loop after the filled table was painted.
+        QTimer::singleShot(0, &app, [&] {
+            filled_at = clock.elapsed();
+            stall_until_filled = longest_stall;
+            longest_stall = 0;
+            leave_when_done();
+        });
+    });
+    QObject::connect(&window.track_check(), &TrackCheck::checkFinished, [&] {
+        if (filled_at < 0 && window.model().rowCount() == 0)
+            return;
+        checked_at = clock.elapsed();
+        leave_when_done();
     });
     app.exec();
     if (report)
         std::fprintf(stderr, "filled table after %lld ms, %d rows, event loop still for at most %lld ms\n",
-                     static_cast<long long>(clock.elapsed()), window.model().rowCount(),
-                     static_cast<long long>(longest_stall));
+                     static_cast<long long>(filled_at), window.model().rowCount(),
+                     static_cast<long long>(stall_until_filled));
+    if (check)
+        std::fprintf(stderr, "files checked after %lld ms, event loop still for at most %lld ms meanwhile\n",
+                     static_cast<long long>(checked_at), static_cast<long long>(longest_stall));
+    QElapsedTimer closing;
+    closing.start();
+    window.close();
+    if (report)
+        std::fprintf(stderr, "closed (tag cache written) in %lld ms\n", static_cast<long long>(closing.elapsed()));
     return 0;
 }

@@ -192,17 +192,19 @@ TEST_F(WindowTest, ACancelledLoadKeepsTheEntriesItDidNotRead)
 
     const int shown = window->model().rowCount();
     EXPECT_GT(shown, 0);
-    EXPECT_LT(shown, 10'000);
+    EXPECT_LT(shown, 20'000);
     EXPECT_GE(values_seen, 3); // the dialog moved while reading
     window->_save_active_playlist();
     const Json *stored = window->store().playlists.find(u"Big"_s);
     ASSERT_TRUE(stored);
-    // The entries read, without those whose file is gone, then every entry not reached.
-    const int reached = shown + 20'000 - int(stored->size());
-    EXPECT_TRUE(reached == 2 * shown || reached == 2 * shown + 1) << reached;
-    for (int i = 0; i < shown; ++i)
-        ASSERT_EQ((*stored)[std::size_t(i)], resolved_path(song).toStdString()) << i;
-    EXPECT_EQ(Json(stored->begin() + shown, stored->end()), Json(entries.begin() + reached, entries.end()));
+    // Every entry read stays, those whose file is gone too (shown as missing), then every entry
+    // not reached.
+    ASSERT_EQ(stored->size(), entries.size());
+    for (int i = 0; i < shown; ++i) {
+        ASSERT_EQ((*stored)[std::size_t(i)], i % 2 ? Json(resolved_path(song).toStdString()) : entries[std::size_t(i)]) << i;
+        ASSERT_EQ(window->model().is_missing_row(i), i % 2 == 0) << i;
+    }
+    EXPECT_EQ(Json(stored->begin() + shown, stored->end()), Json(entries.begin() + shown, entries.end()));
 
     window->add_paths({song});
     EXPECT_EQ(window->model().rowCount(), shown);

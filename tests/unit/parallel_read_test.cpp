@@ -114,27 +114,36 @@ TEST_F(ParallelReadTest, StoredEntriesGiveTheSequentialResult)
     nameless.erase("filename");
     entries.push_back(nameless);
 
+    // A file that is not there keeps its entry: a record its path gives, listed as missing.
     std::vector<TrackPtr> sequential;
+    std::vector<Json> missing;
     for (const Json &entry : entries) {
         const QString path = stored_entry_path(entry);
-        if (!QFileInfo(path).isFile())
-            continue;
         try {
-            sequential.push_back(
-                std::make_shared<Track>(entry.is_object() ? Track::from_dict(entry) : from_path(path)));
+            if (entry.is_object())
+                sequential.push_back(std::make_shared<Track>(Track::from_dict(entry)));
+            else if (QFileInfo(path).isFile())
+                sequential.push_back(std::make_shared<Track>(from_path(path)));
+            else
+                sequential.push_back(std::make_shared<Track>(from_resolved_path(path)));
+            if (!QFileInfo(path).isFile())
+                missing.push_back(sequential.back()->to_dict());
         } catch (const std::exception &) {
         }
     }
-    ASSERT_EQ(sequential.size(), entries.size() - 2);
+    ASSERT_EQ(sequential.size(), entries.size() - 1);
+    ASSERT_EQ(missing.size(), 1u);
 
-    qsizetype handled = -1;
-    EXPECT_EQ(dumps(read_playlist_entries(entries, {}, &handled)), dumps(sequential));
-    EXPECT_EQ(handled, qsizetype(entries.size()));
+    const PlaylistRecords records = read_playlist_entries(entries, nullptr);
+    EXPECT_EQ(dumps(records.tracks), dumps(sequential));
+    EXPECT_EQ(records.handled, qsizetype(entries.size()));
+    ASSERT_EQ(records.missing.size(), 1u);
+    EXPECT_EQ(records.missing.front()->to_dict(), missing.front());
+    EXPECT_EQ(records.missing.front()->path, files.path(u"drop/gone.mp3"_s));
 
-    EXPECT_TRUE(read_playlist_entries(
-                    entries, [](qsizetype, qsizetype) { return false; }, &handled)
-                    .empty());
-    EXPECT_EQ(handled, 0);
+    const PlaylistRecords stopped = read_playlist_entries(entries, nullptr, [](qsizetype, qsizetype) { return false; });
+    EXPECT_TRUE(stopped.tracks.empty());
+    EXPECT_EQ(stopped.handled, 0);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace vellora {
@@ -202,6 +203,20 @@ void PlaybackController::play_row(int row, bool restart_order)
     const std::vector<TrackPtr> &tracks = window_.model().tracks();
     if (window_.edit_mode() || row < 0 || row >= int(tracks.size()))
         return;
+    if (window_.model().is_missing_row(row) && !QFileInfo::exists(tracks[row]->path)) {
+        // A file on a drive that is not there: the next row that has its file plays instead.
+        window_.show_status(vellora::tr("Skipped \"%1\": the file was not found.", "「%1」はファイルが見つからないため飛ばしました。")
+                                .arg(tracks[row]->filename),
+                            6000);
+        for (int next = row + 1; next < int(tracks.size()); ++next) {
+            if (!window_.model().is_missing_row(next) || QFileInfo::exists(tracks[next]->path)) {
+                play_row(next, restart_order);
+                return;
+            }
+        }
+        stop_playback();
+        return;
+    }
     const TrackPtr track = tracks[row];
     current_row_ = row;
     current_track_ = track;

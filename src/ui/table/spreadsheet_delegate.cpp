@@ -20,6 +20,20 @@ QString column_key_of(const QModelIndex &index)
 
 SpreadsheetDelegate::SpreadsheetDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
+void SpreadsheetDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(MISSING_ROLE).toBool())
+        return;
+    // Halfway between the text and the background: readable, and plainly not like the others.
+    const QColor text = option->palette.color(QPalette::Text);
+    const QColor base = option->palette.color(QPalette::Base);
+    const QColor grey((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                      (text.blue() + base.blue()) / 2);
+    option->palette.setColor(QPalette::Text, grey);
+    option->font.setItalic(true);
+}
+
 void SpreadsheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString key = column_key_of(index);

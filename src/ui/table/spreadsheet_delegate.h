@@ -29,6 +29,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
+    // Rows whose file is missing are drawn greyed out, in italics.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     QStringList genre_suggestions_;

@@ -1,4 +1,5 @@
 #include "ui/tagging/artwork_actions.h"
+#include "ui/table/track_check.h"
 
 #include "core/errors.h"
 #include "core/i18n.h"
@@ -118,6 +119,7 @@ int ArtworkActions::_apply_artwork_to_rows(const QString &image_path, const QLis
         for_each_row_file(&window_, window_.model(), rows,
                           vellora::tr("Embedding artwork", "アートワークを埋め込み中"), [&](Track &track) {
                               embed_artwork(track.path, image_path);
+                              window_.track_check().file_written(track.path);
                               ++written;
                           });
     if (!rows.isEmpty() && rows.first() >= 0 && rows.first() < window_.model().rowCount())
@@ -165,10 +167,12 @@ void ArtworkActions::remove_selected_artwork()
             // A missing file would otherwise pass for one without pictures.
             if (!QFileInfo::exists(track.path))
                 throw FileSystemError(std::make_error_code(std::errc::no_such_file_or_directory), track.path);
-            if (remove_artwork(track.path))
+            if (remove_artwork(track.path)) {
+                window_.track_check().file_written(track.path);
                 ++removed;
-            else
+            } else {
                 ++without;
+            }
         });
     if (rows.first() >= 0 && rows.first() < window_.model().rowCount())
         window_.playback().show_track(window_.model().tracks()[rows.first()]);

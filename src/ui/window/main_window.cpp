@@ -3,6 +3,7 @@
 #include "ui/filter/track_filter.h"
 #include "ui/widgets/screen_fit.h"
 #include "ui/window/qt_translations.h"
+#include "ui/table/track_check.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     lyrics_ = new LyricsWindows(*this);
     artwork_ = new ArtworkActions(*this);
     playlist_files_ = new PlaylistFiles(*this);
+    track_check_ = new TrackCheck(*this);
     update_flow_ = new UpdateFlow(*this);
     playlist_save_timer_ = new QTimer(this);
     playlist_save_timer_->setSingleShot(true);
@@ -105,7 +107,17 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    track_check_->stop(); // its worker holds records of the model
+}
+
+QString MainWindow::save_track_file(Track &track)
+{
+    const QString path = tag_saver_(track);
+    track_check_->file_written(path);
+    return path;
+}
 
 void MainWindow::set_dialogs(std::unique_ptr<Dialogs> dialogs)
 {
@@ -197,6 +209,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     playback_->release_playback_sources();
     playback_->flush_pending_ratings();
     _save_active_playlist();
+    track_check_->save_compacted();
     settings_->setValue(QString::fromLatin1(key::WINDOW_GEOMETRY), saveGeometry());
     settings_->setValue(QString::fromLatin1(key::HEADER_STATE), header_->saveState());
     settings_->setValue(QString::fromLatin1(key::VOLUME), volume_slider_->value());

@@ -49,6 +49,8 @@ class NamePatternWorkflow;
 class TagWorkflow;
 class LoudnessAnalysis;
 class TrackFilter;
+class TrackCheck;
+struct PlaylistRecords;
 class UpdateFlow;
 class VerticalScrollArea;
 
@@ -78,7 +80,7 @@ public:
     using TagSaver = std::function<QString(Track &)>;
     void set_tag_saver(TagSaver saver) { tag_saver_ = std::move(saver); }
     // Writes one record into its file once, with the tag saver.
-    QString save_track_file(Track &track) { return tag_saver_(track); }
+    QString save_track_file(Track &track);
 
     QSettings &settings() const { return *settings_; }
     PlaylistStore &store() { return *store_; }
@@ -107,6 +109,7 @@ public:
     TrackFilter &track_filter() const { return *track_filter_; }
     // The tracks next, previous and shuffle go through: the rows shown while a filter is active.
     std::vector<TrackPtr> play_order_tracks() const;
+    TrackCheck &track_check() const { return *track_check_; }
 
     // Shell (main_window.cpp)
     QString _playlist_display_name(const QString &name) const;
@@ -158,6 +161,8 @@ public:
     // A record whose file was renamed outside a save (Rename Now, its undo): the stored playlists
     // and its Cancel Editing checkpoint follow the new path and name.
     void _follow_renamed_track(const Track &track, const QString &previous_path);
+    // A record read again from its file: in Edit Mode its checkpoint becomes the file's new state.
+    void _refresh_checkpoint(const TrackPtr &track);
     QList<int> _selected_rows() const;
     QList<int> _selected_or_current_rows() const;
     QString _filename_pattern() const;
@@ -195,9 +200,8 @@ private:
     void _reset_sort_indicator();
 
     // Playlist helpers (main_window_playlists.cpp)
-    // `handled`, when given, receives how many entries were dealt with (fewer after a cancel).
-    std::vector<TrackPtr> _read_tracks(const std::vector<Json> &entries, const QString &title,
-                                       qsizetype *handled = nullptr);
+    // Through the tag cache; `handled` of the result tells how many entries were dealt with.
+    PlaylistRecords _read_tracks(const std::vector<Json> &entries, const QString &title);
     // Shows a batch's progress and lets events run; false once the user cancelled.
     bool _show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label);
     void _model_changed();
@@ -230,6 +234,7 @@ private:
     PlaylistFiles *playlist_files_ = nullptr;
     UpdateFlow *update_flow_ = nullptr;
     TrackFilter *track_filter_ = nullptr;
+    TrackCheck *track_check_ = nullptr;
     TagSaver tag_saver_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint

@@ -82,6 +82,12 @@ void MainWindow::_take_missing_checkpoints()
     }
 }
 
+void MainWindow::_refresh_checkpoint(const TrackPtr &track)
+{
+    if (const auto found = edit_checkpoints_.find(track.get()); found != edit_checkpoints_.end())
+        found->second.state = track->to_dict();
+}
+
 void MainWindow::_sync_edit_mode_controls(bool enabled)
 {
     const QSignalBlocker button_blocker(edit_mode_button_);
@@ -377,7 +383,7 @@ QString MainWindow::_save_track_tags_with_retry(Track &track)
 {
     for (int attempt = 0;; ++attempt) {
         try {
-            return tag_saver_(track);
+            return save_track_file(track);
         } catch (const std::exception &error) {
             if (attempt >= 3 || !_is_probable_file_lock_error(error))
                 throw;

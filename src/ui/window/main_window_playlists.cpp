@@ -14,6 +14,7 @@
 #include "ui/window/recent_folders.h"
 #include "ui/report_lines.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/table/track_check.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,23 +76,18 @@ void MainWindow::_refresh_playlist_buttons()
     clear_tracks_button_->setEnabled(!edit_mode_ && model_->rowCount() > 0);
 }
 
-std::vector<TrackPtr> MainWindow::_read_tracks(const std::vector<Json> &entries, const QString &title,
-                                               qsizetype *handled)
+PlaylistRecords MainWindow::_read_tracks(const std::vector<Json> &entries, const QString &title)
 {
-    if (handled)
-        *handled = qsizetype(entries.size());
     if (entries.empty())
         return {};
     const auto progress = progress_dialog(this, title, int(entries.size()));
-    std::vector<TrackPtr> tracks = read_playlist_entries(
-        entries,
-        [&](qsizetype done, qsizetype count) {
+    PlaylistRecords records = read_playlist_entries(
+        entries, &track_check_->cache(), [&](qsizetype done, qsizetype count) {
             const QString next = stored_entry_path(entries[std::size_t(std::min(done, count - 1))]);
             return _show_read_progress(*progress, done, title + u'\n' + last_path_component(next));
-        },
-        handled);
+        });
     progress->setValue(int(entries.size()));
-    return tracks;
+    return records;
 }
 
 bool MainWindow::_show_read_progress(QProgressDialog &progress, qsizetype done, const QString &label)
@@ -113,22 +109,30 @@ void MainWindow::_load_playlist(const QString &name)
     if (const Json *stored = store_->playlists.find(name))
         entries.assign(stored->begin(), stored->end());
     const QString display = _playlist_display_name(name);
-    qsizetype handled = 0;
-    std::vector<TrackPtr> loaded =
-        _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display), &handled);
+    track_check_->stop();
+    PlaylistRecords loaded = _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display));
     // A cancelled load shows the tracks read so far; the entries it did not reach stay in the
     // stored playlist, after the table's own.
     unread_entries_ = Json::array();
-    for (std::size_t i = std::size_t(handled); i < entries.size(); ++i)
+    for (std::size_t i = std::size_t(loaded.handled); i < entries.size(); ++i)
         unread_entries_.push_back(std::move(entries[i]));
     playlist_loading_ = true;
-    model_->set_tracks(std::move(loaded));
+    model_->set_tracks(std::move(loaded.tracks));
+    // Entries whose file is not there (a drive not mounted yet) stay, shown as missing.
+    model_->set_missing(loaded.missing, true);
     playlist_loading_ = false;
     active_playlist_ = name;
     active_playlist_loaded_ = true;
     _update_window_title();
     _refresh_playlist_buttons();
-    show_status(vellora::tracks(model_->rowCount()), 3000);
+    QString status = vellora::tracks(model_->rowCount());
+    if (!loaded.missing.empty())
+        status += vellora::tr(" (%1 not found)", "（%1 件が見つかりません）").arg(loaded.missing.size());
+    show_status(status, loaded.missing.empty() ? 3000 : 6000);
+    // What the cache gave is looked at now, file by file, behind the filled table.
+    track_check_->start(std::move(loaded.checks));
+    if (track_check_->cache().modified())
+        track_check_->schedule_save();
 }
 
 void MainWindow::_save_store()
@@ -236,15 +240,18 @@ void MainWindow::add_paths(const QStringList &paths)
     }
     const QString title = vellora::tr("Loading music", "音楽を読み込み中");
     std::unique_ptr<QProgressDialog> progress;
-    const MusicExpansion expansion =
-        expand_music_paths(paths, known, [&](qsizetype done, qsizetype count, const QString &path) {
+    const MusicExpansion expansion = expand_music_paths(
+        paths, known,
+        [&](qsizetype done, qsizetype count, const QString &path) {
             if (!progress)
                 progress = progress_dialog(this, title, int(count)); // a count of 0: the folders are walked
             else if (progress->maximum() != int(count))
                 progress->setMaximum(int(count));
             return _show_read_progress(*progress, done,
                                        path.isEmpty() ? title : title + u'\n' + QFileInfo(path).fileName());
-        });
+        },
+        &track_check_->cache());
+    track_check_->schedule_save();
     if (progress)
         progress->setValue(progress->maximum());
     if (!expansion.unreadable.isEmpty())

@@ -21,6 +21,13 @@
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/marquee_label.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/table/playlist_files.h"
+#include "ui/table/playlist_list_widget.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/table/track_check.h"
+#include "ui/window/update_flow.h"
 #include "ui/widgets/vertical_scroll_area.h"
 #include "ui/widgets/wrapping_push_button.h"
 #include "ui/window/background_canvas.h"
@@ -204,7 +211,7 @@ void MainWindow::_build_actions()
     Menus &m = menus_;
     QMenuBar *bar = menuBar();
     m.file = bar->addMenu(QString());
-    m.file->addActions({a.add_files, a.add_folder});
+    m.file->addActions({a.add_files, a.add_folder, track_check_->reload_action()});
     m.file->addSeparator();
     m.file->addActions({a.import_playlist, a.export_playlist});
     m.file->addSeparator();
@@ -612,6 +619,7 @@ void MainWindow::retranslate_ui(bool announce)
     a.visualizer_waveform->setText(vellora::tr("Oscilloscope (Time Waveform)", "オシロスコープ（時間波形）"));
     a.add_files->setText(vellora::tr("Add Files…", "ファイルを追加…"));
     a.add_folder->setText(vellora::tr("Add Folder…", "フォルダーを追加…"));
+    track_check_->retranslate();
     a.import_playlist->setText(vellora::tr("Import M3U/M3U8 Playlist…", "M3U/M3U8プレイリストを読み込む…"));
     a.export_playlist->setText(vellora::tr("Export as M3U/M3U8…", "M3U/M3U8で保存…"));
     a.exit->setText(vellora::tr("Exit", "終了"));

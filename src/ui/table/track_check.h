@@ -1,0 +1,77 @@
+#pragma once
+
+#include "tags/playlist_entries.h"
+#include "tags/tag_cache.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QTimer;
+
+namespace vellora {
+
+class MainWindow;
+
+// Keeps the table true to the files behind it. Owns the tag cache the window reads playlists
+// through; after a playlist was shown from the cache it looks at every file once on a worker thread
+// and brings the rows whose file changed, went missing or came back up to date in place (the
+// selection, the scroll position and unsaved edits stay). "Reload Tags" (F5) reads the selected rows,
+// or the whole playlist, again. The cache is written a little after it changed, on a worker thread,
+// and compacted when the window closes.
+class TrackCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `cache_folder` empty: the user's cache folder.
+    explicit TrackCheck(MainWindow &window, const QString &cache_folder = {});
+    ~TrackCheck() override;
+
+    TagCache &cache() { return cache_; }
+    QAction *reload_action() const { return reload_action_; }
+    void retranslate();
+
+    // Looks at the files of these records (a new check replaces a running one).
+    void start(std::vector<RecordCheck> checks, bool reread = false);
+    // Forgets a running check; its results are dropped.
+    void stop();
+    bool running() const { return running_; }
+
+    // "Reload Tags": the selected rows, or every row when none is selected.
+    void reload_tags();
+    // After the program itself wrote a file (tags, name, artwork): the cache takes its new state.
+    void file_written(const QString &path);
+
+    // Writes the cache soon, on a worker thread.
+    void schedule_save();
+    // Writes the cache now, keeping only the files the stored playlists hold.
+    void save_compacted();
+
+Q_SIGNALS:
+    // A check has looked at every file it was given and every result is in the table.
+    void checkFinished();
+
+private:
+    void apply(const std::vector<CheckResult> &results);
+    void finish(quint64 generation);
+    void save_in_background();
+    void join_saver();
+
+    MainWindow &window_;
+    TagCache cache_;
+    QAction *reload_action_ = nullptr;
+    QTimer *save_timer_ = nullptr;
+    std::thread worker_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    quint64 generation_ = 0;
+    bool running_ = false;
+    std::thread saver_;
+    std::shared_ptr<std::atomic<bool>> saver_done_;
+};
+
+} // namespace vellora

@@ -1,0 +1,168 @@
+// The table against the files behind it across restarts: a missing drive costs no entry, a file
+// changed by another program shows its new values in place, our own saves reach the tag cache.
+#include "core/playlist_model.h"
+#include "tags/tag_reader.h"
+#include "tags/tag_writer.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/table/track_check.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TrackCheckTest : public WindowFixture
+{
+protected:
+    void restart()
+    {
+        window->close();
+        window.reset();
+        window = std::make_unique<MainWindow>(&settings);
+        window->set_dialogs(std::make_unique<ScriptedDialogs>());
+    }
+    void wait_for_check()
+    {
+        QSignalSpy finished(&window->track_check(), &TrackCheck::checkFinished);
+        if (window->track_check().running()) {
+            ASSERT_TRUE(finished.wait(10000));
+        }
+        QCoreApplication::processEvents();
+    }
+    int row_of(const QString &path) const
+    {
+        for (int row = 0; row < window->model().rowCount(); ++row) {
+            if (window->model().tracks()[std::size_t(row)]->path == path)
+                return row;
+        }
+        return -1;
+    }
+    QStringList stored_entries() const
+    {
+        QStringList paths;
+        for (const Json &entry : *window->store().playlists.find(PLAYBACK_QUEUE))
+            paths << to_qstring(entry.get<std::string>());
+        return paths;
+    }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    void retitle(const QString &path, const QString &title)
+    {
+        Track track = from_path(path);
+        track.title = title;
+        save_track_tags(track);
+    }
+};
+
+TEST_F(TrackCheckTest, AMissingFileKeepsItsEntryAcrossRestartsAndIsReadWhenItReturns)
+{
+    const QString kept = files.copy(u"media/id3v24.mp3"_s, u"drive/a.mp3"_s);
+    const QString away = files.copy(u"media/id3v24.mp3"_s, u"drive/b.mp3"_s);
+    window->add_paths({kept, away});
+    ASSERT_EQ(window->model().rowCount(), 2);
+    const QString elsewhere = files.path(u"unplugged.mp3"_s);
+    restart();
+    ASSERT_TRUE(QFile::rename(away, elsewhere)); // the drive is gone while the program is closed
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        restart();
+        wait_for_check();
+        ASSERT_EQ(window->model().rowCount(), 2);
+        const int row = row_of(away);
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = window->model().index(row, 1);
+        EXPECT_TRUE(cell.data(MISSING_ROLE).toBool());
+        EXPECT_FALSE(window->model().index(row_of(kept), 1).data(MISSING_ROLE).toBool());
+        EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(QDir::toNativeSeparators(away)));
+        window->_save_active_playlist();
+        EXPECT_EQ(stored_entries(), (QStringList{kept, away}));
+    }
+
+    // Playing it says so and plays nothing (it is the last row).
+    window->playback().play_row(row_of(away));
+    EXPECT_TRUE(status().contains(u"b.mp3"_s)) << status().toStdString();
+    EXPECT_EQ(window->playback().current_row(), -1);
+
+    ASSERT_TRUE(QFile::rename(elsewhere, away)); // plugged in again, with other tags meanwhile
+    retitle(away, u"Back Again"_s);
+    restart();
+    wait_for_check();
+    const int row = row_of(away);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(window->model().index(row, 1).data(MISSING_ROLE).toBool());
+    EXPECT_EQ(window->model().tracks()[std::size_t(row)]->to_dict(), from_path(away).to_dict());
+}
+
+TEST_F(TrackCheckTest, AFileComingBackWhileShownIsReadByReloadTags)
+{
+    const QString path = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
+    window->add_paths({path});
+    const QString aside = files.path(u"aside.mp3"_s);
+    restart();
+    QFile::rename(path, aside);
+    restart();
+    wait_for_check();
+    ASSERT_TRUE(window->model().is_missing_row(0));
+    QFile::rename(aside, path);
+    window->track_check().reload_action()->trigger();
+    wait_for_check();
+    EXPECT_FALSE(window->model().is_missing_row(0));
+    EXPECT_EQ(window->model().tracks()[0]->title, u"Original Title");
+}
+
+TEST_F(TrackCheckTest, FilesChangedWhileClosedAreUpdatedInPlaceKeepingSelectionAndEdits)
+{
+    QStringList paths;
+    for (const QString &name : {u"1 one.mp3"_s, u"2 two.mp3"_s, u"3 three.mp3"_s})
+        paths << files.copy(u"media/id3v24.mp3"_s, name);
+    window->add_paths(paths);
+    restart();
+    retitle(paths[1], u"Changed Outside"_s);
+    retitle(paths[2], u"Also Changed"_s);
+
+    restart(); // shown from the cache: the old values, until the check's results arrive
+    PlaylistModel &model = window->model();
+    const TrackPtr second = model.tracks()[1];
+    EXPECT_EQ(second->title, u"Original Title");
+    const int title = *model.column_for_key(u"title"_s);
+    window->table().selectRow(0);
+    window->set_edit_mode(true, false);
+    ASSERT_TRUE(model.setData(model.index(2, title), u"My Edit"_s));
+    wait_for_check();
+
+    EXPECT_EQ(model.tracks()[1], second); // the same record, changed in place
+    EXPECT_EQ(second->title, u"Changed Outside");
+    EXPECT_EQ(model.index(1, title).data().toString(), u"Changed Outside");
+    EXPECT_EQ(model.tracks()[2]->title, u"My Edit"); // the user's edit wins
+    EXPECT_TRUE(status().contains(u"3 three.mp3"_s)) << status().toStdString();
+    EXPECT_EQ(window->table().selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(window->table().selectionModel()->isRowSelected(0, {}));
+
+    // Cancelling the edits goes back to the file's new state, not to what the cache showed.
+    window->cancel_edit_mode();
+    EXPECT_EQ(model.tracks()[1]->title, u"Changed Outside");
+}
+
+TEST_F(TrackCheckTest, OurOwnSaveUpdatesTheCacheEntry)
+{
+    const QString path = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
+    window->add_paths({path});
+    window->set_edit_mode(true, false);
+    PlaylistModel &model = window->model();
+    ASSERT_TRUE(model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Saved Here"_s));
+    ASSERT_TRUE(window->_save_tag_rows({0}));
+    const QString saved = model.tracks()[0]->path;
+    const std::optional<Track> cached = window->track_check().cache().find(saved, *file_stamp(saved));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->to_dict(), from_path(saved).to_dict());
+    EXPECT_EQ(cached->title, u"Saved Here");
+}
+
+} // namespace
