@@ -203,8 +203,9 @@ TEST_F(SettingsTest, FileNamePatternFallsBackToTheLegacyKey)
         if (c.custom.isValid())
             settings->setValue(u"tags/filename_custom_pattern"_s, c.custom);
         EXPECT_EQ(SettingsReader(*settings).filename_pattern(), QLatin1StringView(c.expected));
-        if (c.custom.isValid())
+        if (c.custom.isValid()) {
             EXPECT_EQ(SettingsReader(*settings).custom_filename_pattern(), c.custom.toString().trimmed());
+        }
     }
 }
 
