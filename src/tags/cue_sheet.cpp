@@ -259,10 +259,12 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
                                          count,
                                          [&](qsizetype i) {
                                              const QString &path = audio[std::size_t(i)]->audio_path;
-                                             std::optional<Track> cached = cache ? cache->read(path) : std::nullopt;
+                                             QString *failure = &failures[std::size_t(i)];
+                                             std::optional<Track> cached =
+                                                 cache ? cache->read(path, failure) : std::nullopt;
                                              read[std::size_t(i)] =
                                                  cached ? std::move(*cached)
-                                                        : from_resolved_path(path, &failures[std::size_t(i)]);
+                                                        : from_resolved_path(path, failure);
                                          },
                                          report);
 

@@ -466,15 +466,20 @@ void TagCache::remove(const QString &key)
         modified_ = true;
 }
 
-std::optional<Track> TagCache::read(const QString &path)
+std::optional<Track> TagCache::read(const QString &path, QString *failure)
 {
     const std::optional<FileStamp> stamp = file_stamp(path);
     if (!stamp)
         return std::nullopt;
     if (std::optional<Track> cached = find(path, *stamp))
         return cached;
-    Track record = from_resolved_path(path);
-    store(path, *stamp, record);
+    QString why;
+    Track record = from_resolved_path(path, &why);
+    // A file that could not be read is not kept: the next read tries it again and says why.
+    if (why.isEmpty())
+        store(path, *stamp, record);
+    else if (failure)
+        *failure = why;
     return record;
 }
 

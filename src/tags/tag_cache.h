@@ -82,8 +82,9 @@ public:
 
     // Reads an audio file (an absolute path with links resolved) through the cache: its stamp first,
     // then the stored record when the stamp matches, else the file itself (storing what was read).
-    // Nothing when the file is not there.
-    std::optional<Track> read(const QString &path);
+    // Nothing when the file is not there. A file that cannot be read gives what its path tells, is
+    // not stored, and its reason goes to `failure` when given.
+    std::optional<Track> read(const QString &path, QString *failure = nullptr);
 
     // The encoded form of an entry and back (exposed for the benchmarks and the tests).
     static QByteArray encode(const QString &key, const Entry &entry);

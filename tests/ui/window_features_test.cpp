@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -166,10 +168,20 @@ TEST_F(WindowTest, TheStartUpLoadCanWaitForTheEventLoop)
 // reach in the stored playlist.
 TEST_F(WindowTest, ACancelledLoadKeepsTheEntriesItDidNotRead)
 {
+    // Every present entry is a file of its own (hard links of one song), so that each one is read
+    // and the load lasts long enough to be cancelled, however fast the tag cache makes repeats.
     const QString song = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
+    std::vector<QString> paths;
     Json entries = Json::array();
-    for (int i = 0; i < 20'000; ++i)
-        entries.push_back(i % 2 ? song.toStdString() : files.path(u"gone %1.mp3"_s.arg(i)).toStdString());
+    for (int i = 0; i < 20'000; ++i) {
+        QString path = files.path(u"gone %1.mp3"_s.arg(i));
+        if (i % 2) {
+            path = files.path(u"song %1.mp3"_s.arg(i));
+            std::filesystem::create_hard_link(song.toStdString(), path.toStdString());
+        }
+        paths.push_back(path);
+        entries.push_back(path.toStdString());
+    }
     window->store().playlists.set(u"Big"_s, entries);
 
     QTimer canceller;
@@ -201,12 +213,15 @@ TEST_F(WindowTest, ACancelledLoadKeepsTheEntriesItDidNotRead)
     // not reached.
     ASSERT_EQ(stored->size(), entries.size());
     for (int i = 0; i < shown; ++i) {
-        ASSERT_EQ((*stored)[std::size_t(i)], i % 2 ? Json(resolved_path(song).toStdString()) : entries[std::size_t(i)]) << i;
+        ASSERT_EQ((*stored)[std::size_t(i)],
+                  i % 2 ? Json(resolved_path(paths[std::size_t(i)]).toStdString()) : entries[std::size_t(i)])
+            << i;
         ASSERT_EQ(window->model().is_missing_row(i), i % 2 == 0) << i;
     }
     EXPECT_EQ(Json(stored->begin() + shown, stored->end()), Json(entries.begin() + shown, entries.end()));
 
-    window->add_paths({song});
+    ASSERT_GT(shown, 1);
+    window->add_paths({paths[1]}); // already in the table: not added twice
     EXPECT_EQ(window->model().rowCount(), shown);
 }
 

@@ -127,8 +127,10 @@ TEST_F(WindowFixture, ADamagedStoreAtStartWarnsAfterTheQueueHasLoaded)
     EXPECT_EQ(answers->notices.size(), 1);
     EXPECT_TRUE(answers->notices[0].startsWith(u"Playlists Damaged:"_s));
     EXPECT_FALSE(progress_at_warning);
-    EXPECT_EQ(rows_at_warning, 2000); // the readable half of the queue, all of it before the box
-    EXPECT_EQ(started.model().rowCount(), 2000);
+    // The whole queue is in the table before the box: the readable half, and the entries whose file
+    // is gone kept as missing rows.
+    EXPECT_EQ(rows_at_warning, 4000);
+    EXPECT_EQ(started.model().rowCount(), 4000);
     EXPECT_TRUE(started.store().playlists.contains(u"Cut"_s));
 }
 
