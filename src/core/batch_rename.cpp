@@ -8,6 +8,7 @@
 #include "core/text_util.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,7 +23,47 @@ struct Step
     QString from, to;
 };
 
+// The position just after the last separator of the path ("/" or "\\"), 0 when it has none.
+qsizetype name_start(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+}
+
 } // namespace
+
+bool FolderNames::exists(const QString &path)
+{
+    const qsizetype start = name_start(path);
+    const QString name = path.mid(start);
+    if (start == 0 || name.isEmpty())
+        return path_exists(path);
+    const Listing &names = listing(path.left(start));
+    return names ? names->contains(case_fold(name)) : path_exists(path);
+}
+
+const FolderNames::Listing &FolderNames::listing(const QString &folder)
+{
+    if (const auto known = folders_.constFind(folder); known != folders_.constEnd())
+        return *known;
+    // A folder its listed parent does not hold is missing: nothing below it needs the disk.
+    const QString inner = folder.chopped(1);
+    const qsizetype start = name_start(inner);
+    if (start > 0 && start < inner.size()) {
+        const Listing &parent = listing(inner.left(start));
+        if (parent && !parent->contains(case_fold(inner.mid(start))))
+            return *folders_.insert(folder, QSet<QString>{});
+    }
+    Listing names = QSet<QString>{};
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext())
+            names->insert(case_fold(entries.nextFileInfo().fileName()));
+        if (names->isEmpty() && !info.isReadable())
+            names.reset();
+    }
+    return *folders_.insert(folder, std::move(names));
+}
 
 std::vector<FileMove>
 move_files_with_sidecars(const std::vector<FileMove> &moves,

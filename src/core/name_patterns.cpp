@@ -1,5 +1,6 @@
 #include "core/name_patterns.h"
 
+#include "core/batch_rename.h"
 #include "core/file_names.h"
 #include "core/file_ops.h"
 #include "core/i18n.h"
@@ -362,8 +363,9 @@ std::vector<RenamePlanRow> plan_renames(const std::vector<RenameInput> &inputs,
                                         const NameFromTagsPattern &pattern,
                                         const std::function<bool(const QString &)> &exists_function)
 {
+    FolderNames disk;
     const auto exists =
-        exists_function ? exists_function : [](const QString &path) { return path_exists(path); };
+        exists_function ? exists_function : [&disk](const QString &path) { return disk.exists(path); };
     std::vector<RenamePlanRow> plan;
     plan.reserve(inputs.size());
     QHash<QString, int> destinations; // folded destination path → first row

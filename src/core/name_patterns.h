@@ -112,8 +112,8 @@ struct RenamePlanRow
 
 // The renames a pattern gives for the records, with collisions marked: two rows to one name
 // (ignoring letter case, as Windows does), or a name another file or sidecar already has. CUE
-// tracks keep their names. `exists` tells whether anything is at a path (the real file system by
-// default).
+// tracks keep their names. `exists` tells whether anything is at a path (by default the real file
+// system, each folder listed once: see FolderNames).
 struct RenameInput
 {
     const Track *track;
