@@ -299,7 +299,8 @@ QString padded(const QString &value, int width)
 
 } // namespace
 
-BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_number) const
+BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_number,
+                                     SafeParts *known_parts) const
 {
     BuiltName built;
     const QString current_name = last_path_component(track.path);
@@ -314,6 +315,19 @@ BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_n
             value = value.trimmed().left(title_limit);
         return padded(value, piece.width);
     };
+    const auto safe_part = [&](const QString &text, std::vector<NameFix> *fixes) -> QString {
+        if (!known_parts)
+            return safe_name_part(text, fixes);
+        auto known = known_parts->constFind(text);
+        if (known == known_parts->constEnd()) {
+            std::vector<NameFix> part_fixes;
+            QString part = safe_name_part(text, &part_fixes);
+            known = known_parts->insert(text, {std::move(part), std::move(part_fixes)});
+        }
+        for (const NameFix fix : known->second)
+            add_fix(fixes, fix);
+        return known->first;
+    };
     const auto compose = [&](int title_limit, std::vector<NameFix> *fixes) -> QString {
         QStringList parts;
         for (std::size_t s = 0; s < segments_.size(); ++s) {
@@ -321,7 +335,7 @@ BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_n
             QString text;
             for (const Piece &piece : segments_[s])
                 text += piece.key.isEmpty() ? piece.literal : value_of(piece, title_limit);
-            QString part = safe_name_part(text, fixes);
+            QString part = safe_part(text, fixes);
             if (part.isEmpty()) {
                 add_fix(fixes, NameFix::EmptyPart);
                 if (last) {
@@ -369,11 +383,12 @@ std::vector<RenamePlanRow> plan_renames(const std::vector<RenameInput> &inputs,
     std::vector<RenamePlanRow> plan;
     plan.reserve(inputs.size());
     QHash<QString, int> destinations; // folded destination path → first row
+    NameFromTagsPattern::SafeParts known_parts;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Track &track = *inputs[i].track;
         RenamePlanRow row{track.path, track.path, {}, {}};
         if (!track.is_cue_track()) {
-            const BuiltName built = pattern.build(track, inputs[i].fallback_track_number);
+            const BuiltName built = pattern.build(track, inputs[i].fallback_track_number, &known_parts);
             const QString name = last_path_component(track.path);
             row.to = track.path.left(track.path.size() - name.size()) + built.relative;
             row.fixes = built.fixes;
