@@ -208,7 +208,7 @@ bool is_reserved_device(const QString &name)
     // Windows reserves the name with any extension, and ignores spaces before the dot.
     const qsizetype dot = name.indexOf(u'.');
     const QString base = (dot < 0 ? name : name.left(dot)).trimmed().toUpper();
-    return device.match(base).hasMatch();
+    return base.size() >= 3 && base.size() <= 4 && device.match(base).hasMatch();
 }
 
 // The characters sanitising replaces: those no Windows file name may hold, the C categories
@@ -239,12 +239,16 @@ QString safe_name_part(const QString &text, std::vector<NameFix> *fixes)
         // Name what the sanitising did, by the same rules applied to the input.
         const QString normal = text.normalized(QString::NormalizationForm_KC);
         QString replaced;
+        replaced.reserve(normal.size());
         for (const char32_t code_point : normal.toUcs4()) {
             if (replaced_in_file_names(code_point)) {
                 add_fix(fixes, NameFix::CharactersReplaced);
                 replaced += u' ';
+            } else if (QChar::requiresSurrogates(code_point)) {
+                replaced += QChar(QChar::highSurrogate(code_point));
+                replaced += QChar(QChar::lowSurrogate(code_point));
             } else {
-                replaced += QString::fromUcs4(&code_point, 1);
+                replaced += QChar(char16_t(code_point));
             }
         }
         const QString collapsed = replaced.simplified();
