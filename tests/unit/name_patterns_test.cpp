@@ -164,7 +164,8 @@ TEST(NamePatternsTest, UnsafeNameParts)
             const QString safe = safe_name_part(device + suffix, &fixes);
             EXPECT_TRUE(safe.startsWith(u'_'))
                 << QString(device + suffix).toStdString() << " gave " << safe.toStdString();
-            EXPECT_EQ(fixes, std::vector<NameFix>{NameFix::ReservedName}) << QString(device + suffix).toStdString();
+            EXPECT_EQ(fixes, std::vector<NameFix>{NameFix::ReservedName})
+                << QString(device + suffix).toStdString();
         }
     }
     const QString not_devices[] = {u"COM10"_s, u"CONSOLE"_s, u"LPT0"_s, u"xCON.txt"_s, u"NULL"_s};
@@ -262,7 +263,8 @@ TEST(NamePatternsTest, FolderListingsAnswerAsTheDiskDoes)
         {u"Album/Song.flac"_s, false},
         {u"Album/Disc/Song.mp3"_s, false},
         {u"Missing/Deeper/Song.mp3"_s, false},
-        {u"top.flac/Song.mp3"_s, false}, // a file, not a folder
+        {u"Missing/Other/Song.mp3"_s, false}, // below a folder already known to be missing
+        {u"top.flac/Song.mp3"_s, false},      // a file, not a folder
         {u"Album/Song.mp3/x"_s, false},
     };
     for (const auto &[name, expected] : cases)
