@@ -8,6 +8,7 @@
 #include "core/text_util.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,7 +23,73 @@ struct Step
     QString from, to;
 };
 
+// The position just after the last separator of the path ("/" or "\\"), 0 when it has none.
+qsizetype name_start(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+}
+
 } // namespace
+
+bool FolderNames::exists(const QString &path)
+{
+    const qsizetype start = name_start(path);
+    const QString name = path.mid(start);
+    if (start == 0 || name.isEmpty())
+        return path_exists(path);
+    const Listing names = listing(path.left(start));
+    return names ? names->contains(case_fold(name)) : path_exists(path);
+}
+
+FolderNames::Listing FolderNames::listing(const QString &folder)
+{
+    if (const auto known = folders_.constFind(folder); known != folders_.constEnd())
+        return *known;
+    Listing names = QSet<QString>{};
+    if (!known_missing(folder)) {
+        const QFileInfo info(folder);
+        if (info.isDir()) {
+            QDirIterator entries(folder,
+                                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (entries.hasNext())
+                names->insert(case_fold(entries.nextFileInfo().fileName()));
+            if (names->isEmpty() && !info.isReadable())
+                names.reset();
+        } else {
+            note_missing_above(folder);
+        }
+    }
+    folders_.insert(folder, names);
+    return names;
+}
+
+bool FolderNames::known_missing(const QString &folder) const
+{
+    // The nearest folder above that is known decides: a missing folder, or one whose listing lacks
+    // the next name on the way down, means this one is missing too.
+    QString inner = folder.chopped(1);
+    for (qsizetype start = name_start(inner); start > 0 && start < inner.size(); start = name_start(inner)) {
+        const QString parent = inner.left(start);
+        if (const auto known = folders_.constFind(parent); known != folders_.constEnd())
+            return known->has_value() && !(*known)->contains(case_fold(inner.mid(start)));
+        inner = parent.chopped(1);
+    }
+    return false;
+}
+
+void FolderNames::note_missing_above(const QString &folder)
+{
+    // The missing folders above a missing one are noted too (up to the first that exists, which
+    // is not listed for this), so that other new folders below them need no look at the disk.
+    QString inner = folder.chopped(1);
+    for (qsizetype start = name_start(inner); start > 0 && start < inner.size(); start = name_start(inner)) {
+        const QString parent = inner.left(start);
+        if (folders_.contains(parent) || QFileInfo(parent).isDir())
+            return;
+        folders_.insert(parent, QSet<QString>{});
+        inner = parent.chopped(1);
+    }
+}
 
 std::vector<FileMove>
 move_files_with_sidecars(const std::vector<FileMove> &moves,

@@ -1,11 +1,36 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellora {
+
+// What is on disk at many paths, answered by listing each folder once (on first need) instead of
+// looking at each path: a name counts as taken when an entry of its folder has it ignoring letter
+// case, as on Windows. A folder below one known to be missing, or not in a known folder's listing,
+// is missing without a look at the disk. The listings are kept (a snapshot) until `forget`.
+class FolderNames
+{
+public:
+    // True when something (a file, a folder, a link) in the path's folder has the path's name.
+    bool exists(const QString &path);
+    void forget() { folders_.clear(); }
+
+private:
+    // Folded names of the entries, or nothing for a folder that exists but cannot be listed (its
+    // paths are then looked at one by one). A missing folder has an empty set.
+    using Listing = std::optional<QSet<QString>>;
+    Listing listing(const QString &folder);
+    bool known_missing(const QString &folder) const;
+    void note_missing_above(const QString &folder);
+
+    QHash<QString, Listing> folders_; // folder path, with its trailing separator → listing
+};
 
 // One audio file to move; its LRC sidecar (same stem, ".lrc") moves along when it exists.
 struct FileMove

@@ -1,5 +1,6 @@
 #include "core/name_patterns.h"
 
+#include "core/batch_rename.h"
 #include "core/file_names.h"
 #include "core/file_ops.h"
 #include "core/i18n.h"
@@ -207,7 +208,7 @@ bool is_reserved_device(const QString &name)
     // Windows reserves the name with any extension, and ignores spaces before the dot.
     const qsizetype dot = name.indexOf(u'.');
     const QString base = (dot < 0 ? name : name.left(dot)).trimmed().toUpper();
-    return device.match(base).hasMatch();
+    return base.size() >= 3 && base.size() <= 4 && device.match(base).hasMatch();
 }
 
 // The characters sanitising replaces: those no Windows file name may hold, the C categories
@@ -238,12 +239,16 @@ QString safe_name_part(const QString &text, std::vector<NameFix> *fixes)
         // Name what the sanitising did, by the same rules applied to the input.
         const QString normal = text.normalized(QString::NormalizationForm_KC);
         QString replaced;
+        replaced.reserve(normal.size());
         for (const char32_t code_point : normal.toUcs4()) {
             if (replaced_in_file_names(code_point)) {
                 add_fix(fixes, NameFix::CharactersReplaced);
                 replaced += u' ';
+            } else if (QChar::requiresSurrogates(code_point)) {
+                replaced += QChar(QChar::highSurrogate(code_point));
+                replaced += QChar(QChar::lowSurrogate(code_point));
             } else {
-                replaced += QString::fromUcs4(&code_point, 1);
+                replaced += QChar(char16_t(code_point));
             }
         }
         const QString collapsed = replaced.simplified();
@@ -298,7 +303,8 @@ QString padded(const QString &value, int width)
 
 } // namespace
 
-BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_number) const
+BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_number,
+                                     SafeParts *known_parts) const
 {
     BuiltName built;
     const QString current_name = last_path_component(track.path);
@@ -313,6 +319,19 @@ BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_n
             value = value.trimmed().left(title_limit);
         return padded(value, piece.width);
     };
+    const auto safe_part = [&](const QString &text, std::vector<NameFix> *fixes) -> QString {
+        if (!known_parts)
+            return safe_name_part(text, fixes);
+        auto known = known_parts->constFind(text);
+        if (known == known_parts->constEnd()) {
+            std::vector<NameFix> part_fixes;
+            QString part = safe_name_part(text, &part_fixes);
+            known = known_parts->insert(text, {std::move(part), std::move(part_fixes)});
+        }
+        for (const NameFix fix : known->second)
+            add_fix(fixes, fix);
+        return known->first;
+    };
     const auto compose = [&](int title_limit, std::vector<NameFix> *fixes) -> QString {
         QStringList parts;
         for (std::size_t s = 0; s < segments_.size(); ++s) {
@@ -320,7 +339,7 @@ BuiltName NameFromTagsPattern::build(const Track &track, qint64 fallback_track_n
             QString text;
             for (const Piece &piece : segments_[s])
                 text += piece.key.isEmpty() ? piece.literal : value_of(piece, title_limit);
-            QString part = safe_name_part(text, fixes);
+            QString part = safe_part(text, fixes);
             if (part.isEmpty()) {
                 add_fix(fixes, NameFix::EmptyPart);
                 if (last) {
@@ -362,16 +381,18 @@ std::vector<RenamePlanRow> plan_renames(const std::vector<RenameInput> &inputs,
                                         const NameFromTagsPattern &pattern,
                                         const std::function<bool(const QString &)> &exists_function)
 {
+    FolderNames disk;
     const auto exists =
-        exists_function ? exists_function : [](const QString &path) { return path_exists(path); };
+        exists_function ? exists_function : [&disk](const QString &path) { return disk.exists(path); };
     std::vector<RenamePlanRow> plan;
     plan.reserve(inputs.size());
     QHash<QString, int> destinations; // folded destination path → first row
+    NameFromTagsPattern::SafeParts known_parts;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Track &track = *inputs[i].track;
         RenamePlanRow row{track.path, track.path, {}, {}};
         if (!track.is_cue_track()) {
-            const BuiltName built = pattern.build(track, inputs[i].fallback_track_number);
+            const BuiltName built = pattern.build(track, inputs[i].fallback_track_number, &known_parts);
             const QString name = last_path_component(track.path);
             row.to = track.path.left(track.path.size() - name.size()) + built.relative;
             row.fixes = built.fixes;

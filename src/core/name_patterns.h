@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/track.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -88,7 +89,12 @@ class NameFromTagsPattern
 {
 public:
     explicit NameFromTagsPattern(const QString &pattern);
-    BuiltName build(const Track &track, qint64 fallback_track_number) const;
+
+    // Parts already made safe, by their text, with what was fixed in them: the names of many rows
+    // share most of their parts (folders of the same artist or album), so a run over many rows
+    // makes each part safe once.
+    using SafeParts = QHash<QString, std::pair<QString, std::vector<NameFix>>>;
+    BuiltName build(const Track &track, qint64 fallback_track_number, SafeParts *known_parts = nullptr) const;
 
 private:
     struct Piece
@@ -112,8 +118,8 @@ struct RenamePlanRow
 
 // The renames a pattern gives for the records, with collisions marked: two rows to one name
 // (ignoring letter case, as Windows does), or a name another file or sidecar already has. CUE
-// tracks keep their names. `exists` tells whether anything is at a path (the real file system by
-// default).
+// tracks keep their names. `exists` tells whether anything is at a path (by default the real file
+// system, each folder listed once: see FolderNames).
 struct RenameInput
 {
     const Track *track;

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 
 namespace vellora {
 
@@ -459,6 +460,27 @@ void TrackQuery::bind(const QStringList &search_keys)
 
 namespace {
 
+// Whether `needle` occurs in `text`. QString::contains compares short texts a character at a time;
+// finding the needle's first character with the vectorised one-character search and comparing
+// the rest from there answers several times sooner over the short folded texts a filter tests.
+bool contains_text(QStringView text, QStringView needle)
+{
+    if (needle.size() <= 1)
+        return needle.isEmpty() || text.contains(needle.front());
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype from = 0; from <= last;) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > last)
+            return false;
+        if (text.mid(at + 1, rest.size()) == rest)
+            return true;
+        from = at + 1;
+    }
+    return false;
+}
+
 // The folded value of the segment-th key in a searched text.
 QStringView segment_of(const QString &words_text, int segment)
 {
@@ -475,14 +497,38 @@ QStringView segment_of(const QString &words_text, int segment)
 
 } // namespace
 
-bool TrackQuery::term_matches(const Term &term, const Track &track, const QString &words_text) const
+TrackNumbers TrackNumbers::of(const Track &track)
+{
+    TrackNumbers numbers;
+    for (size_t i = 0; i < numbers.values.size(); ++i) {
+        const std::optional<double> value = track_number_value(track, Number(i));
+        numbers.values[i] = value ? *value : std::numeric_limits<double>::quiet_NaN();
+    }
+    return numbers;
+}
+static_assert(std::tuple_size_v<decltype(TrackNumbers::values)> == size_t(Number::Duration) + 1);
+
+namespace {
+
+std::optional<double> number_of(int number, const Track &track, const TrackNumbers *numbers)
+{
+    if (!numbers)
+        return track_number_value(track, Number(number));
+    const double value = numbers->values[size_t(number)];
+    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
+
+} // namespace
+
+bool TrackQuery::term_matches(const Term &term, const Track &track, const QString &words_text,
+                              const TrackNumbers *numbers) const
 {
     switch (term.kind) {
     case Term::Kind::Word:
-        return words_text.contains(term.needle);
+        return contains_text(words_text, term.needle);
     case Term::Kind::Contains:
         if (term.segment >= 0)
-            return segment_of(words_text, term.segment).contains(term.needle);
+            return contains_text(segment_of(words_text, term.segment), term.needle);
         return fold_for_search(field_text(track, term.field)).contains(term.needle);
     case Term::Kind::Equals:
         if (term.segment >= 0)
@@ -494,10 +540,10 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
             return segment_of(words_text, term.segment).trimmed().isEmpty();
         if (term.field != RATING_WMP_KEY && is_tag_key(term.field))
             return field_text(track, term.field).trimmed().isEmpty();
-        return !track_number_value(track, Number(term.number)).has_value();
+        return !number_of(term.number, track, numbers).has_value();
     case Term::Kind::Compare:
     case Term::Kind::Range: {
-        const std::optional<double> value = track_number_value(track, Number(term.number));
+        const std::optional<double> value = number_of(term.number, track, numbers);
         if (!value)
             return false;
         if (term.kind == Term::Kind::Range)
@@ -519,14 +565,14 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
     return false;
 }
 
-bool TrackQuery::matches(const Track &track, const QString &words_text) const
+bool TrackQuery::matches(const Track &track, const QString &words_text, const TrackNumbers *numbers) const
 {
     if (groups_.empty())
         return true;
     for (const std::vector<Term> &group : groups_) {
         bool all = true;
         for (const Term &term : group) {
-            if (term_matches(term, track, words_text) == term.negated) {
+            if (term_matches(term, track, words_text, numbers) == term.negated) {
                 all = false;
                 break;
             }

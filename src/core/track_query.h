@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,15 @@ QString folded_search_text(const Track &track, const QStringList &keys);
 // The keys a word searches when the caller has no table: the default tag columns and the system
 // columns.
 QStringList default_search_keys();
+
+// A track's values as the numeric fields read them (track, disc, year, rating, bitrate…), read
+// once so that a numeric term over many tracks costs a comparison, not a tag lookup. NaN where the
+// track has no value. Whoever keeps them reads them again whenever the track's tags change.
+struct TrackNumbers
+{
+    static TrackNumbers of(const Track &track);
+    std::array<double, 10> values; // indexed by the term's `number`
+};
 
 // A filter over tracks, read from the query language:
 //   word            every word must occur in some searched value (AND)
@@ -47,8 +57,9 @@ public:
 
     // An empty query matches every track.
     bool empty() const { return groups_.empty(); }
-    // `words_text` is folded_search_text of the track over the searched keys.
-    bool matches(const Track &track, const QString &words_text) const;
+    // `words_text` is folded_search_text of the track over the searched keys; `numbers`, when
+    // given, are TrackNumbers::of the track.
+    bool matches(const Track &track, const QString &words_text, const TrackNumbers *numbers = nullptr) const;
     // True when every track this query matches is also matched by `previous`, as when the user
     // typed more of the same query: then only the previous matches need testing.
     bool narrows(const TrackQuery &previous) const;
@@ -71,7 +82,8 @@ public:
     };
 
 private:
-    bool term_matches(const Term &term, const Track &track, const QString &words_text) const;
+    bool term_matches(const Term &term, const Track &track, const QString &words_text,
+                      const TrackNumbers *numbers) const;
 
     // Alternatives (|), each a list of terms that must all hold.
     std::vector<std::vector<Term>> groups_;

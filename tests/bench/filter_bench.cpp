@@ -1,8 +1,8 @@
 // Typing into the filter over a table of 100,000 tracks: each keystroke timed from the key to the
 // repainted table (target: 30 ms at the 95th percentile, no keystroke over 50 ms), for queries
-// typed one letter at a time. The first keystroke after a playlist loads also folds every track's
-// texts; it is timed on its own. The field, the filter and the table are the window's own
-// classes, laid out as the window lays them out.
+// typed one letter at a time. After a playlist loads the filter folds every track's texts ahead,
+// a slice at a time; those slices and the first keystroke after them are timed on their own. The field, the
+// filter and the table are the window's own classes, laid out as the window lays them out.
 #include "core/playlist_model.h"
 #include "ui/filter/track_filter.h"
 #include "ui/table/spreadsheet_table_view.h"
@@ -143,7 +143,7 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
 {
     FilterWindow &w = filter_window();
     w.clear();
-    w.keystroke_ms([&] { type_character(&w.field(), query.front()); }); // folds every track once
+    w.keystroke_ms([&] { type_character(&w.field(), query.front()); }); // folds what is not folded yet
     w.clear();
     std::vector<double> times, cpu_times;
     for (auto _ : state) {
@@ -188,19 +188,28 @@ void BM_ClearWithEscape(benchmark::State &state)
 }
 BENCHMARK(BM_ClearWithEscape)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first letter after a playlist loads: every track's texts are folded then.
+// A playlist loads; the filter folds its tracks' texts ahead, a slice per turn of the event loop,
+// then the first letter is typed. Timed: the longest turn of the event loop while folding (what a
+// key or a paint waits for at most meanwhile) and the first keystroke once folding is done.
 void BM_FirstKeystrokeAfterLoad(benchmark::State &state)
 {
     FilterWindow &w = filter_window();
-    std::vector<double> times;
+    std::vector<double> times, turns, turn_cpu;
     for (auto _ : state) {
         state.PauseTiming();
         w.clear();
         w.model.set_tracks(std::vector<TrackPtr>(w.model.tracks()));
-        FilterWindow::settle();
         state.ResumeTiming();
+        while (w.filter.folding()) {
+            double cpu = 0;
+            turns.push_back(w.keystroke_ms([] {}, &cpu));
+            turn_cpu.push_back(cpu);
+        }
         times.push_back(w.keystroke_ms([&] { QTest::keyClicks(&w.field(), u"b"_s); }));
     }
+    state.counters["fold_turns"] = double(turns.size()) / double(state.iterations());
+    state.counters["fold_turn_max_ms"] = percentile(turns, 1.0);
+    state.counters["fold_turn_cpu_max_ms"] = percentile(turn_cpu, 1.0);
     state.counters["keystroke_max_ms"] = percentile(times, 1.0);
 }
 BENCHMARK(BM_FirstKeystrokeAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);

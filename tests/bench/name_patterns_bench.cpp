@@ -95,6 +95,23 @@ void BM_CustomPatternPreviewKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_CustomPatternPreviewKeystroke)->Unit(benchmark::kMillisecond)->Iterations(34);
 
+// The same typing over 10,000 files that are on disk (500 folders of 20, with their new names kept
+// in those folders), so that every new name and sidecar is looked up on disk.
+void BM_CustomPatternPreviewKeystrokeOnDisk(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    std::vector<TrackPtr> tracks = library(dir.path(), PREVIEW_ROWS);
+    for (const TrackPtr &track : tracks) {
+        const QString folder = QFileInfo(track->path).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+        QFile(track->path).open(QIODevice::WriteOnly);
+    }
+    CustomPatternDialog dialog(std::move(tracks), {}, u"%title%"_s, {});
+    type_into(state, dialog, u"%track:2% %artist% - %title%"_s);
+}
+BENCHMARK(BM_CustomPatternPreviewKeystrokeOnDisk)->Unit(benchmark::kMillisecond)->Iterations(28);
+
 // Plans and makes the renames of 1,000 files, each with its sidecar, into new folders; the files
 // are put back between iterations (not timed).
 void BM_Rename1000FilesWithSidecars(benchmark::State &state)

@@ -241,4 +241,30 @@ TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
             << row;
 }
 
+// Numbers are read once per row, ahead of the keystrokes; a field that is no column announces no
+// row when it changes, yet the next query must see its new value, after an edit and after undo.
+TEST_F(FilterTest, NumbersOfFieldsThatAreNoColumnFollowTheirEdits)
+{
+    add_six();
+    window->set_edit_mode(true, false);
+    PlaylistModel &model = window->model();
+    ASSERT_FALSE(model.column_for_key(u"year"_s).has_value());
+    const QList<int> every_row = {0, 1, 2, 3, 4, 5};
+    model.apply_bulk_values(every_row, {{u"year"_s, u"1990"_s}});
+    filter().set_query(u"year>=2000"_s);
+    EXPECT_EQ(hidden_rows(), every_row);
+    filter().set_query(QString());
+
+    model.apply_bulk_values({0, 2}, {{u"year"_s, u"2001"_s}});
+    filter().set_query(u"year>=2000"_s);
+    EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 4, 5}));
+    filter().set_query(QString());
+
+    window->undo_last_edit();
+    while (filter().folding())
+        QCoreApplication::processEvents();
+    filter().set_query(u"year>=2000"_s);
+    EXPECT_EQ(hidden_rows(), every_row);
+}
+
 } // namespace

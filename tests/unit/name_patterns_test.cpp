@@ -164,7 +164,8 @@ TEST(NamePatternsTest, UnsafeNameParts)
             const QString safe = safe_name_part(device + suffix, &fixes);
             EXPECT_TRUE(safe.startsWith(u'_'))
                 << QString(device + suffix).toStdString() << " gave " << safe.toStdString();
-            EXPECT_EQ(fixes, std::vector<NameFix>{NameFix::ReservedName}) << QString(device + suffix).toStdString();
+            EXPECT_EQ(fixes, std::vector<NameFix>{NameFix::ReservedName})
+                << QString(device + suffix).toStdString();
         }
     }
     const QString not_devices[] = {u"COM10"_s, u"CONSOLE"_s, u"LPT0"_s, u"xCON.txt"_s, u"NULL"_s};
@@ -237,6 +238,44 @@ TEST(NamePatternsTest, PlansMarkCollisions)
     const auto clean = plan_renames({{&tracks[0], 1}}, NameFromTagsPattern(u"%title%/%title%"_s));
     EXPECT_FALSE(plan_has_collision(clean));
     EXPECT_EQ(clean[0].to, root + u"One/One.mp3"_s);
+}
+
+TEST(NamePatternsTest, FolderListingsAnswerAsTheDiskDoes)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    ASSERT_TRUE(QDir().mkpath(root + u"Album/Disc"_s));
+    for (const QString &name : {u"Album/Song.mp3"_s, u"Album/.hidden"_s, u"top.flac"_s}) {
+        QFile file(root + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(root + u"gone.mp3"_s, root + u"Album/dangling.mp3"_s));
+
+    FolderNames disk;
+    const std::vector<std::pair<QString, bool>> cases = {
+        {u"Album/Song.mp3"_s, true},
+        {u"Album/SONG.MP3"_s, true}, // letter case ignored, as on Windows
+        {u"Album/.hidden"_s, true},
+        {u"Album/dangling.mp3"_s, true},
+        {u"Album/Disc"_s, true},
+        {u"album"_s, true},
+        {u"top.flac"_s, true},
+        {u"Album/Song.flac"_s, false},
+        {u"Album/Disc/Song.mp3"_s, false},
+        {u"Missing/Deeper/Song.mp3"_s, false},
+        {u"Missing/Other/Song.mp3"_s, false}, // below a folder already known to be missing
+        {u"top.flac/Song.mp3"_s, false},      // a file, not a folder
+        {u"Album/Song.mp3/x"_s, false},
+    };
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(disk.exists(root + name), expected) << name.toStdString();
+
+    // The listings are a snapshot until forgotten.
+    QFile later(root + u"Album/Later.mp3"_s);
+    ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(disk.exists(root + u"Album/Later.mp3"_s));
+    disk.forget();
+    EXPECT_TRUE(disk.exists(root + u"Album/later.mp3"_s));
 }
 
 TEST(NamePatternsTest, MovesAreAllOrNothing)

@@ -48,7 +48,8 @@ std::vector<Track> fixture_playlist()
 }
 
 // The titles of the fixture's tracks the query matches, in playlist order, joined by "; ". A query
-// bound to the searched keys reads the fields it can from the searched text; both ways must agree.
+// bound to the searched keys reads the fields it can from the searched text, and with the track's
+// numbers read beforehand it compares those; every way must agree.
 QString matching_titles(const QString &text)
 {
     QString error;
@@ -56,17 +57,20 @@ QString matching_titles(const QString &text)
     if (!query)
         return u"error: "_s + error;
     const QStringList keys = default_search_keys();
-    QStringList titles[2];
-    for (const int bound : {0, 1}) {
-        if (bound)
+    QStringList titles[3];
+    for (const int way : {0, 1, 2}) {
+        if (way == 1)
             query->bind(keys);
         for (const Track &track : fixture_playlist()) {
-            if (query->matches(track, folded_search_text(track, keys)))
-                titles[bound] << track.title;
+            const TrackNumbers numbers = TrackNumbers::of(track);
+            if (query->matches(track, folded_search_text(track, keys), way == 2 ? &numbers : nullptr))
+                titles[way] << track.title;
         }
     }
     if (titles[0] != titles[1])
         return u"bound and unbound differ: "_s + titles[1].join(u"; "_s);
+    if (titles[0] != titles[2])
+        return u"with read numbers it differs: "_s + titles[2].join(u"; "_s);
     return titles[0].join(u"; "_s);
 }
 

@@ -8,12 +8,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace vellora {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Rows folded per turn of the event loop: a few milliseconds of work, so that keys and paints
+// between the slices are answered at once.
+constexpr size_t FOLD_SLICE_ROWS = 4000;
 
 QString query_help()
 {
@@ -48,6 +53,9 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     field_->installEventFilter(this);
     count_label_->setObjectName(u"filterCount"_s);
     count_label_->hide();
+    fold_timer_ = new QTimer(this);
+    fold_timer_->setInterval(0);
+    connect(fold_timer_, &QTimer::timeout, this, &TrackFilter::fold_slice);
     shown_.assign(model_.tracks().size(), 1);
     shown_count_ = int(shown_.size());
     refresh_search_keys();
@@ -57,6 +65,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
         folded_.assign(model_.tracks().size(), {});
         refresh_search_keys();
         reapply_from_view();
+        fold_ahead();
     });
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rows_inserted(first, last); });
@@ -68,7 +77,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
         moving_.reserve(qsizetype(folded_.size()));
         for (Folded &folded : folded_) {
             if (folded.track)
-                moving_.insert(folded.track, std::move(folded.text));
+                moving_.insert(folded.track, std::move(folded));
         }
     });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
@@ -77,15 +86,22 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
         for (size_t row = 0; row < tracks.size(); ++row) {
             const auto it = moving_.constFind(tracks[row].get());
             if (it != moving_.constEnd())
-                folded_[row] = {tracks[row].get(), *it};
+                folded_[row] = *it;
         }
         moving_.clear();
         reapply_from_view();
+        fold_ahead();
+    });
+    connect(&model_, &PlaylistModel::tracksChanged, this, [this] {
+        for (Folded &record : folded_)
+            record.numbers_current = false;
+        fold_ahead();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &top_left, const QModelIndex &bottom_right) {
                 for (int row = top_left.row(); row <= bottom_right.row() && row < int(folded_.size()); ++row)
                     folded_[size_t(row)] = {};
+                fold_ahead();
             });
     retranslate();
 }
@@ -171,20 +187,53 @@ void TrackFilter::reapply_from_view()
     update_count_label();
 }
 
-const QString &TrackFilter::words_text(int row)
+const TrackFilter::Folded &TrackFilter::folded(int row)
 {
     const Track *track = model_.tracks()[size_t(row)].get();
     if (folded_.size() != model_.tracks().size())
         folded_.resize(model_.tracks().size());
-    Folded &folded = folded_[size_t(row)];
-    if (folded.track != track)
-        folded = {track, folded_search_text(*track, search_keys_)};
-    return folded.text;
+    Folded &record = folded_[size_t(row)];
+    if (record.track != track)
+        record = {track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track), true};
+    else if (!record.numbers_current)
+        record.numbers = TrackNumbers::of(*track);
+    record.numbers_current = true;
+    return record;
 }
 
 bool TrackFilter::row_matches(const TrackQuery &query, int row)
 {
-    return query.matches(*model_.tracks()[size_t(row)], words_text(row));
+    const Folded &record = folded(row);
+    return query.matches(*model_.tracks()[size_t(row)], record.text, &record.numbers);
+}
+
+bool TrackFilter::folding() const
+{
+    return fold_timer_->isActive();
+}
+
+void TrackFilter::fold_ahead()
+{
+    fold_next_ = 0;
+    if (!model_.tracks().empty())
+        fold_timer_->start();
+}
+
+void TrackFilter::fold_slice()
+{
+    const std::vector<TrackPtr> &tracks = model_.tracks();
+    size_t made = 0;
+    // Rows already folded (those a keystroke folded meanwhile) cost only a look.
+    while (fold_next_ < tracks.size() && made < FOLD_SLICE_ROWS) {
+        if (fold_next_ >= folded_.size() || folded_[fold_next_].track != tracks[fold_next_].get() ||
+            !folded_[fold_next_].numbers_current) {
+            folded(int(fold_next_));
+            ++made;
+        }
+        ++fold_next_;
+    }
+    if (fold_next_ >= tracks.size())
+        fold_timer_->stop();
 }
 
 void TrackFilter::apply(const TrackQuery &query, bool narrowing)
@@ -243,6 +292,7 @@ void TrackFilter::rows_inserted(int first, int last)
     shown_count_ += last - first + 1;
     if (!active_ || !query_) {
         update_count_label();
+        fold_ahead();
         return;
     }
     std::vector<int> to_hide;
@@ -285,6 +335,7 @@ void TrackFilter::refresh_search_keys()
         folded_.assign(model_.tracks().size(), {});
         if (query_)
             query_->bind(search_keys_);
+        fold_ahead();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QLineEdit;
 
 namespace vellora {
@@ -48,6 +49,9 @@ public:
     // The tracks of the rows shown, in table order: what next, previous and shuffle follow.
     std::vector<TrackPtr> shown_tracks() const;
 
+    // Whether rows are still waiting to have their texts folded ahead of the next keystroke.
+    bool folding() const;
+
     // Gives the field the keyboard focus with its text selected.
     void focus_field();
     void retranslate();
@@ -66,7 +70,13 @@ private:
     // one) and hides or shows the rows whose state changed.
     void apply(const TrackQuery &query, bool narrowing);
     bool row_matches(const TrackQuery &query, int row);
-    const QString &words_text(int row);
+    // The row's folded record, made now when it is not made yet.
+    struct Folded;
+    const Folded &folded(int row);
+    // Folds the rows not folded yet a slice at a time from the event loop, so that the first
+    // keystroke after a load finds them ready and the window stays responsive meanwhile.
+    void fold_ahead();
+    void fold_slice();
     void set_rows_hidden(const std::vector<int> &rows, bool hidden);
     void show_every_row();
     // Tests every row again against the table's present hidden rows.
@@ -88,15 +98,22 @@ private:
     std::vector<char> shown_; // per row: 1 when shown
     int shown_count_ = 0;
     QStringList search_keys_;
-    // Per row, the folded text a word searches and the record it was made from: made on first
-    // use, dropped when the record changes, carried along when rows move.
+    // Per row, the folded text a word searches, the numbers numeric terms compare and the record
+    // they were made from: made ahead in slices or on first use, dropped when the record changes,
+    // carried along when rows move.
     struct Folded
     {
         const Track *track = nullptr;
         QString text;
+        TrackNumbers numbers;
+        // False after a tag changed anywhere: a tag that is not a column changes with no row
+        // announced, so every row's numbers are read again (ahead, or when next tested).
+        bool numbers_current = false;
     };
     std::vector<Folded> folded_;
-    QHash<const Track *, QString> moving_; // the texts while a sort moves the rows
+    QHash<const Track *, Folded> moving_; // the records while a sort moves the rows
+    QTimer *fold_timer_ = nullptr;
+    size_t fold_next_ = 0; // the first row fold_slice looks at
 };
 
 } // namespace vellora

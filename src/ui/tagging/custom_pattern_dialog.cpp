@@ -34,12 +34,7 @@ void RenamePreview::set_pattern(const NameFromTagsPattern *pattern)
         inputs.reserve(tracks_.size());
         for (std::size_t i = 0; i < tracks_.size(); ++i)
             inputs.push_back({tracks_[i].get(), qint64(i) + 1});
-        plan_ = plan_renames(inputs, *pattern, [this](const QString &path) {
-            auto known = exists_.constFind(path);
-            if (known == exists_.constEnd())
-                known = exists_.insert(path, path_exists(path));
-            return *known;
-        });
+        plan_ = plan_renames(inputs, *pattern, [this](const QString &path) { return disk_.exists(path); });
         for (const RenamePlanRow &row : plan_) {
             collisions_ += !row.collision.isEmpty();
             changes_ += row.changes();

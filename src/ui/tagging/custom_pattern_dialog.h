@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/batch_rename.h"
 #include "core/name_patterns.h"
 #include "core/track.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -28,9 +28,9 @@ public:
     explicit RenamePreview(std::vector<TrackPtr> tracks, QObject *parent = nullptr);
 
     // Plans every row by the pattern (nothing when the pattern cannot be used). What is on disk is
-    // looked up once per path and remembered until `forget_disk`.
+    // read by listing each destination folder once, remembered until `forget_disk`.
     void set_pattern(const NameFromTagsPattern *pattern);
-    void forget_disk() { exists_.clear(); }
+    void forget_disk() { disk_.forget(); }
     const std::vector<RenamePlanRow> &plan() const { return plan_; }
     int collisions() const { return collisions_; }
     int changes() const { return changes_; }
@@ -43,7 +43,7 @@ public:
 private:
     std::vector<TrackPtr> tracks_;
     std::vector<RenamePlanRow> plan_;
-    QHash<QString, bool> exists_;
+    FolderNames disk_;
     int collisions_ = 0;
     int changes_ = 0;
 };
