@@ -312,7 +312,7 @@ TEST_F(ExclusiveWindowTest, TheTraceMovesInBothModesAndFollowsTheMenu)
     ASSERT_TRUE(wait_exclusive_past(500));
     QMenu *visualizer_menu = nullptr;
     for (QMenu *menu : window->menuBar()->findChildren<QMenu *>())
-        if (menu->title() == u"Seek Bar Visualizer")
+        if (QString(menu->title()).remove(u'&') == u"Seek Bar Visualizer") // without its access key
             visualizer_menu = menu;
     ASSERT_TRUE(visualizer_menu);
     const auto action = [&](const QString &mode) {

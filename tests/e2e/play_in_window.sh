@@ -44,7 +44,7 @@ xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
     sleep 1.5
     wid=$(xdotool search --name "^Vellora" | head -1)
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool mousemove 334 123 click --repeat 2 --delay 80 1   # the first row'"'"'s Title cell
+    xdotool mousemove 334 159 click --repeat 2 --delay 80 1   # the first row'"'"'s Title cell, below the filter field
     sleep 2.5
     [ -n "$screenshot" ] && import -window root "$screenshot"
     xdotool key ctrl+period
