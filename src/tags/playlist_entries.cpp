@@ -61,8 +61,9 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
                 kinds[std::size_t(i)] = Kind::Missing;
                 return;
             }
-            Track record = from_path(path);
-            if (cache)
+            QString failure;
+            Track record = from_path(path, &failure);
+            if (cache && failure.isEmpty()) // a file that could not be read is tried again next time
                 cache->store(path, *stamp, record);
             read[std::size_t(i)] = std::make_shared<Track>(std::move(record));
             kinds[std::size_t(i)] = Kind::Read;
