@@ -223,9 +223,19 @@ QString create_sibling_copy(const QString &original, WorkingCopyHold *hold)
         fd = ::open(QFile::encodeName(copy).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && (errno != EEXIST || attempt > 16))
             throw_errno(copy);
+        if (fd < 0)
+            continue;
+        // Held as in use before it holds anything, so that no clean-up takes it while it is filled.
+        // Another process's clean-up may have come between the creation and the hold (it holds the
+        // copy or has already removed its name): then the copy is given up and another one made.
+        struct stat held;
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || held.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            if (attempt > 16)
+                throw FileSystemError(std::make_error_code(std::errc::resource_unavailable_try_again), copy);
+        }
     }
-    // Held as in use before it holds anything, so that no clean-up takes it while it is filled.
-    (void)::flock(fd, LOCK_SH | LOCK_NB);
     Descriptor to(fd);
     const auto fail = [&](int error) {
         to.close();
