@@ -29,7 +29,7 @@ namespace vellora {
 namespace exclusive_detail {
 struct StreamState;
 struct SourceRecord;
-}
+} // namespace exclusive_detail
 
 // Marks the calling thread as running the stream callback while it exists. The callback opens one
 // around its body; inside_stream_callback() lets a test's allocation hook count what the callback

@@ -3,6 +3,8 @@
 namespace vellora {
 
 // Qt's Windows media backend needs nothing of us.
-void prepare_media_backend() {}
+void prepare_media_backend()
+{
+}
 
 } // namespace vellora

@@ -7,13 +7,13 @@
 
 namespace vellora::output_text {
 
-QString exclusive_name();          // "WASAPI Exclusive"
-QString exclusive_mode_item();     // "WASAPI Exclusive (native)"
-QString shared_mode_item();        // "Standard (Windows shared)"
-QString output_mode_tooltip();     // "Exclusive mode bypasses the Windows mixer ..."
-QString device_tooltip();          // "Select an audio output device recognized by Windows ..."
-QString gapless_tooltip();         // "Preloads the next track. In WASAPI Exclusive mode ..."
-QString shared_mode_note();        // "Windows shared mode"
+QString exclusive_name();      // "WASAPI Exclusive"
+QString exclusive_mode_item(); // "WASAPI Exclusive (native)"
+QString shared_mode_item();    // "Standard (Windows shared)"
+QString output_mode_tooltip(); // "Exclusive mode bypasses the Windows mixer ..."
+QString device_tooltip();      // "Select an audio output device recognized by Windows ..."
+QString gapless_tooltip();     // "Preloads the next track. In WASAPI Exclusive mode ..."
+QString shared_mode_note();    // "Windows shared mode"
 // The sample rate shared output runs at: the mixer's own rate when the device names one, else a
 // range only when it is a real device's (a virtual device may report 1 Hz to 384 kHz, which says
 // nothing), else "Rate unknown". Rates in hertz, 0 for unknown.

@@ -35,7 +35,8 @@ int show(const QStringList &args)
         if (stem.isEmpty())
             stem = QStringLiteral("artwork");
         QSaveFile out(QDir(args[2]).filePath(stem + extension));
-        if (!out.open(QIODevice::WriteOnly) || out.write(artwork->data) != artwork->data.size() || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(artwork->data) != artwork->data.size() ||
+            !out.commit()) {
             print_error(out.errorString());
             return 1;
         }

@@ -14,7 +14,8 @@ int run_cue(const QStringList &args)
     if (args.size() != 1)
         throw UsageError("cue SHEET");
     for (const Track &track : parse_cue_sheet(args[0]))
-        print_line(to_qstring(track.to_playlist_entry().dump(-1, ' ', false, Json::error_handler_t::replace)));
+        print_line(
+            to_qstring(track.to_playlist_entry().dump(-1, ' ', false, Json::error_handler_t::replace)));
     return 0;
 }
 
@@ -79,7 +80,8 @@ int run_m3u(const QStringList &args)
             print_error(error);
         for (const QString &path : std::as_const(unlisted))
             print_error(m3u_unlisted_line(path));
-        return expansion.sheet_errors.isEmpty() && expansion.unreadable.isEmpty() && unlisted.isEmpty() ? 0 : 1;
+        return expansion.sheet_errors.isEmpty() && expansion.unreadable.isEmpty() && unlisted.isEmpty() ? 0
+                                                                                                        : 1;
     }
     throw UsageError("m3u import FILE | m3u export OUT PATH...");
 }

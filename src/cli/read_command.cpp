@@ -78,7 +78,10 @@ int run_read(const QStringList &arguments)
         print_error(error);
     for (const QString &error : std::as_const(missing))
         print_error(error);
-    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() && damaged.isEmpty() && missing.isEmpty() ? 0 : 1;
+    return listing.sheet_errors.isEmpty() && listing.unreadable.isEmpty() && damaged.isEmpty() &&
+                   missing.isEmpty()
+               ? 0
+               : 1;
 }
 
 } // namespace vellora::cli

@@ -50,7 +50,8 @@ qint64 cue_time_ms(qint64 minutes, qint64 seconds, qint64 frames)
 QString decode_cue_text(const QByteArray &bytes)
 {
     using Decoder = std::optional<QString> (*)(const QByteArray &);
-    const bool marked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const bool marked =
+        bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     const std::vector<Decoder> order =
         marked ? std::vector<Decoder>{decode_utf8_skipping_mark, decode_utf16_with_mark, decode_cp932_strict,
                                       decode_utf8_strict}
@@ -76,7 +77,9 @@ CueSheetText parse_cue_text(const QString &text)
     QString file_name;
     QString file_type;
     CueTrackRecord *open_track = nullptr;
-    const auto tags_here = [&]() -> OrderedMap<QString> & { return open_track ? open_track->tags : sheet.disc_tags; };
+    const auto tags_here = [&]() -> OrderedMap<QString> & {
+        return open_track ? open_track->tags : sheet.disc_tags;
+    };
 
     int line_number = 0;
     for (const QString &raw : split_lines(text)) {
@@ -108,7 +111,8 @@ CueSheetText parse_cue_text(const QString &text)
                 fail(u"Invalid TRACK command on line %1."_s.arg(line_number));
             if (file_name.isEmpty())
                 fail(u"TRACK appears before FILE on line %1."_s.arg(line_number));
-            sheet.tracks.push_back({parts.captured(1), parts.captured(2).toUpper(), file_name, file_type, {}, {}});
+            sheet.tracks.push_back(
+                {parts.captured(1), parts.captured(2).toUpper(), file_name, file_type, {}, {}});
             open_track = &sheet.tracks.back();
         } else if (name == u"INDEX" && open_track) {
             const QRegularExpressionMatch parts = index.match(value);
@@ -117,10 +121,12 @@ CueSheetText parse_cue_text(const QString &text)
             const qint64 seconds = saturated_number(parts.capturedView(3));
             const qint64 frames = saturated_number(parts.capturedView(4));
             if (seconds >= 60 || frames >= 75)
-                fail(u"Invalid CUE index time: %1:%2:%3"_s.arg(parts.captured(2), parts.captured(3), parts.captured(4)));
+                fail(u"Invalid CUE index time: %1:%2:%3"_s.arg(parts.captured(2), parts.captured(3),
+                                                               parts.captured(4)));
             // Minutes are capped far beyond any real disc so that the arithmetic cannot overflow.
             const qint64 minutes = std::min<qint64>(saturated_number(parts.capturedView(2)), 1'000'000'000);
-            open_track->indexes.insert(saturated_number(parts.capturedView(1)), cue_time_ms(minutes, seconds, frames));
+            open_track->indexes.insert(saturated_number(parts.capturedView(1)),
+                                       cue_time_ms(minutes, seconds, frames));
         } else if (!value.isEmpty()) {
             tags_here().set(name, unquote(value));
         }

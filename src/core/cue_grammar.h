@@ -25,8 +25,8 @@ struct CueTrackRecord
     QString type;   // upper case, for example AUDIO
     QString file_name;
     QString file_type;
-    OrderedMap<QString> tags;        // upper-case command name → text
-    QMap<qint64, qint64> indexes;    // index number → milliseconds
+    OrderedMap<QString> tags;     // upper-case command name → text
+    QMap<qint64, qint64> indexes; // index number → milliseconds
 };
 
 struct CueSheetText

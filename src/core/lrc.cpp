@@ -90,7 +90,8 @@ QString lrc_path_for_track(const Track &track)
     }
     QString token = first_number_token(number);
     if (token.isEmpty())
-        token = u"at-"_s + QString::number(std::max<qint64>(0, track.cue_start_ms)).rightJustified(9, u'0') + u"ms"_s;
+        token = u"at-"_s + QString::number(std::max<qint64>(0, track.cue_start_ms)).rightJustified(9, u'0') +
+                u"ms"_s;
     const QFileInfo sheet(track.cue_path);
     return sheet.dir().filePath(file_stem(sheet.fileName()) + u" - Track "_s + token + u".lrc"_s);
 }
@@ -192,10 +193,10 @@ QString save_lrc(const QString &path, const LrcDocument &document)
 int active_lyric_index(const std::vector<LrcEntry> &entries, qint64 position_ms)
 {
     const qint64 position = std::max<qint64>(0, position_ms);
-    const auto after = std::upper_bound(entries.begin(), entries.end(), position,
-                                        [](qint64 value, const LrcEntry &entry) {
-                                            return value < entry.timestamp_ms.value_or(0);
-                                        });
+    const auto after =
+        std::upper_bound(entries.begin(), entries.end(), position, [](qint64 value, const LrcEntry &entry) {
+            return value < entry.timestamp_ms.value_or(0);
+        });
     return int(after - entries.begin()) - 1;
 }
 

@@ -93,9 +93,9 @@ QString m3u_content(const std::vector<const Track *> &tracks, QStringList *unlis
 
 QString m3u_unlisted_line(const QString &path)
 {
-    return last_path_component(path) + u": "_s
-           + tr("Its path holds a line break, which a playlist line cannot hold, so it was not exported.",
-                "パスに改行が含まれており、プレイリストの1行に書けないため、書き出していません。");
+    return last_path_component(path) + u": "_s +
+           tr("Its path holds a line break, which a playlist line cannot hold, so it was not exported.",
+              "パスに改行が含まれており、プレイリストの1行に書けないため、書き出していません。");
 }
 
 QByteArray encode_m3u(const QString &content, const QString &file_name)

@@ -28,9 +28,10 @@ NaturalKey::NaturalKey(const QString &text)
             code_point = QChar::surrogateToUcs4(data[i], data[i + 1]);
             width = 2;
         }
-        const bool digit = code_point >= u'0' && code_point <= u'9'
-                               ? true
-                               : code_point >= 0x80 && QChar::category(code_point) == QChar::Number_DecimalDigit;
+        const bool digit =
+            code_point >= u'0' && code_point <= u'9'
+                ? true
+                : code_point >= 0x80 && QChar::category(code_point) == QChar::Number_DecimalDigit;
         if (digit) {
             if (!in_digits) {
                 encoded_ += QChar(u'\0'); // ends the text run before the number

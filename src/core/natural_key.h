@@ -22,7 +22,9 @@ public:
     friend std::strong_ordering operator<=>(const NaturalKey &a, const NaturalKey &b)
     {
         const int c = QString::compare(a.encoded_, b.encoded_, Qt::CaseSensitive);
-        return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+        return c < 0   ? std::strong_ordering::less
+               : c > 0 ? std::strong_ordering::greater
+                       : std::strong_ordering::equal;
     }
     friend bool operator==(const NaturalKey &a, const NaturalKey &b) { return a.encoded_ == b.encoded_; }
 

@@ -10,8 +10,7 @@ namespace vellora {
 
 // A small map that keeps the order in which keys were first inserted. Tag maps hold a handful of
 // entries, so a vector with linear look-up is both the smallest and the fastest form.
-template <typename Value>
-class OrderedMap
+template <typename Value> class OrderedMap
 {
 public:
     using Entry = std::pair<QString, Value>;
@@ -27,7 +26,8 @@ public:
     // An existing key keeps its place; a new key goes last.
     void set(const QString &key, Value value)
     {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.first == key; });
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.first == key; });
         if (it != entries_.end())
             it->second = std::move(value);
         else

@@ -14,8 +14,7 @@ namespace vellora {
 // "off", "all" or "one". Items are compared by identity (for shared pointers: the same object),
 // never by value. In shuffle order every track plays once per cycle; a new cycle never opens with
 // the track that has just ended.
-template <typename Item>
-class PlaybackOrder
+template <typename Item> class PlaybackOrder
 {
 public:
     using Tracks = std::vector<Item>;
@@ -132,8 +131,8 @@ private:
 
     void ensure_position(const Tracks &tracks, const Item &current)
     {
-        const bool valid = shuffle_position_ >= 0 && shuffle_position_ < qsizetype(shuffle_order_.size())
-                           && shuffle_order_[shuffle_position_] == current;
+        const bool valid = shuffle_position_ >= 0 && shuffle_position_ < qsizetype(shuffle_order_.size()) &&
+                           shuffle_order_[shuffle_position_] == current;
         if (!valid)
             begin(tracks, current);
     }
@@ -152,7 +151,8 @@ private:
         Tracks cycle = tracks;
         shuffle(cycle);
         if (cycle.size() > 1 && cycle.front() == current) {
-            const auto other = std::find_if(cycle.begin() + 1, cycle.end(), [&](const Item &item) { return !(item == current); });
+            const auto other = std::find_if(cycle.begin() + 1, cycle.end(),
+                                            [&](const Item &item) { return !(item == current); });
             if (other != cycle.end())
                 std::iter_swap(cycle.begin(), other);
         }

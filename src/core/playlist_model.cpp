@@ -22,8 +22,8 @@ const QString LYRICS_KEY = u"unsycedlyrics"_s;
 
 bool is_centred(const QString &key)
 {
-    return key == NUMBER_KEY || key == RATING_WMP_KEY || key == u"track" || key == u"discnumber"
-           || key == u"disctotal" || key == u"tracktotal" || key == u"duration_text";
+    return key == NUMBER_KEY || key == RATING_WMP_KEY || key == u"track" || key == u"discnumber" ||
+           key == u"disctotal" || key == u"tracktotal" || key == u"duration_text";
 }
 
 QString stars(int rating)
@@ -479,19 +479,23 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
         if (key == RATING_WMP_KEY)
             return stars(value_for_key(index.row(), key).toInt());
         if (key == LYRICS_KEY)
-            return value_for_key(index.row(), key).toString().isEmpty() ? vellora::tr("Open Lyrics…", "歌詞を開く…")
-                                                                        : vellora::tr("Lyrics available — Open…", "歌詞あり・開く…");
+            return value_for_key(index.row(), key).toString().isEmpty()
+                       ? vellora::tr("Open Lyrics…", "歌詞を開く…")
+                       : vellora::tr("Lyrics available — Open…", "歌詞あり・開く…");
         return value_for_key(index.row(), key);
     case Qt::EditRole:
         return value_for_key(index.row(), key);
     case Qt::ToolTipRole:
         if (key == RATING_WMP_KEY)
-            return vellora::tr("Click a star in Playback or Edit Mode to set 1–5. Click the current star again or right-click "
-                      "to clear it. Playback-mode changes are saved automatically.",
-                      "再生モード・編集モードのどちらでも、星をクリックして1～5を設定できます。同じ星を再クリック、"
-                      "または右クリックすると未評価へ戻ります。再生モードの変更は自動保存されます。");
+            return vellora::tr(
+                "Click a star in Playback or Edit Mode to set 1–5. Click the current star again or "
+                "right-click "
+                "to clear it. Playback-mode changes are saved automatically.",
+                "再生モード・編集モードのどちらでも、星をクリックして1～5を設定できます。同じ星を再クリック、"
+                "または右クリックすると未評価へ戻ります。再生モードの変更は自動保存されます。");
         if (key == LYRICS_KEY)
-            return vellora::tr("Click to open the unsynchronized lyrics.", "クリックして非同期歌詞を開きます。");
+            return vellora::tr("Click to open the unsynchronized lyrics.",
+                               "クリックして非同期歌詞を開きます。");
         if (is_missing_row(index.row()))
             return vellora::tr("File not found: %1", "ファイルが見つかりません: %1")
                 .arg(QDir::toNativeSeparators(tracks_[index.row()]->path));
@@ -517,7 +521,8 @@ Qt::ItemFlags PlaylistModel::flags(const QModelIndex &index) const
     // The empty area below the rows only takes drops (Qt's rule for the root index).
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (index.column() < int(columns_.size()) && columns_[index.column()].editable)
         flags |= Qt::ItemIsEditable;
     return flags;
@@ -525,12 +530,12 @@ Qt::ItemFlags PlaylistModel::flags(const QModelIndex &index) const
 
 bool PlaylistModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= int(tracks_.size())
-        || index.column() >= int(columns_.size()) || !columns_[index.column()].editable)
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= int(tracks_.size()) ||
+        index.column() >= int(columns_.size()) || !columns_[index.column()].editable)
         return false;
     const QString &key = columns_[index.column()].key;
-    const QVariant normalized = key == RATING_WMP_KEY ? QVariant(normalize_rating(value))
-                                                      : QVariant(value.toString().trimmed());
+    const QVariant normalized =
+        key == RATING_WMP_KEY ? QVariant(normalize_rating(value)) : QVariant(value.toString().trimmed());
     if (apply_change(index.row(), key, normalized))
         announce_cell(index.row(), index.column());
     return true;
@@ -650,7 +655,8 @@ bool PlaylistModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         else
             remaining.push_back(tracks_[i]);
     }
-    const long long below = std::count_if(sources.begin(), sources.end(), [&](long long s) { return s < target; });
+    const long long below =
+        std::count_if(sources.begin(), sources.end(), [&](long long s) { return s < target; });
     const auto insertion = std::clamp<long long>(target - below, 0, qint64(remaining.size()));
 
     std::vector<TrackPtr> reordered(remaining.begin(), remaining.begin() + insertion);

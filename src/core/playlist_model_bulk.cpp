@@ -70,8 +70,8 @@ void PlaylistModel::auto_number(int disc_number, int first_track_number, const Q
     Q_EMIT tracksChanged();
 }
 
-int PlaylistModel::apply_title_suffix(const QList<int> &rows, const QString &suffix, const QStringList &known_suffixes,
-                                      bool insert_space)
+int PlaylistModel::apply_title_suffix(const QList<int> &rows, const QString &suffix,
+                                      const QStringList &known_suffixes, bool insert_space)
 {
     const QString chosen = suffix.trimmed();
     if (chosen.isEmpty())
@@ -79,7 +79,8 @@ int PlaylistModel::apply_title_suffix(const QList<int> &rows, const QString &suf
 
     QStringList candidates;
     QStringList folded;
-    for (const QString &raw : QStringList{chosen} + known_suffixes + QStringList{u"(off vocal)"_s, u"(instrumental)"_s}) {
+    for (const QString &raw :
+         QStringList{chosen} + known_suffixes + QStringList{u"(off vocal)"_s, u"(instrumental)"_s}) {
         const QString candidate = raw.trimmed();
         if (candidate.isEmpty() || folded.contains(case_fold(candidate)))
             continue;
@@ -91,7 +92,8 @@ int PlaylistModel::apply_title_suffix(const QList<int> &rows, const QString &suf
     std::vector<QRegularExpression> patterns;
     for (const QString &candidate : std::as_const(candidates))
         patterns.emplace_back(u"\\s*"_s + QRegularExpression::escape(candidate) + u"\\s*$"_s,
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::UseUnicodePropertiesOption);
 
     int first_changed = -1;
     int last_changed = -1;
@@ -125,7 +127,8 @@ int PlaylistModel::apply_title_suffix(const QList<int> &rows, const QString &suf
     return changed_rows;
 }
 
-int PlaylistModel::apply_bulk_values(const QList<int> &rows, const std::vector<std::pair<QString, QVariant>> &values)
+int PlaylistModel::apply_bulk_values(const QList<int> &rows,
+                                     const std::vector<std::pair<QString, QVariant>> &values)
 {
     std::vector<std::pair<QString, QVariant>> changes;
     for (const auto &[key, value] : values) {

@@ -39,7 +39,8 @@ bool is_kept_entry(const Json &entry)
 
 PlaylistStore::PlaylistStore(const QString &directory)
     : playlists(queue_only()),
-      directory_(directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : directory),
+      directory_(directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                     : directory),
       path_(QDir(directory_).filePath(u"playlists.json"_s))
 {
     load();
@@ -48,7 +49,8 @@ PlaylistStore::PlaylistStore(const QString &directory)
 QStringList PlaylistStore::legacy_paths() const
 {
     const QDir root(QDir::cleanPath(directory_ + u"/../.."_s));
-    return {root.filePath(u"marrowfen/Vellora/playlists.json"_s), root.filePath(u"Lirabel/Lirabel Player/playlists.json"_s)};
+    return {root.filePath(u"marrowfen/Vellora/playlists.json"_s),
+            root.filePath(u"Lirabel/Lirabel Player/playlists.json"_s)};
 }
 
 StoredPlaylists parse_stored_playlists(const QByteArray &bytes)
@@ -175,7 +177,8 @@ void PlaylistStore::save() const
     const QString temporary = QDir(directory_).filePath(u"playlists.tmp"_s);
     QFile file(temporary);
     const QByteArray bytes = serialize();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
         throw FileSystemError(last_os_error(), temporary);
     file.close();
     replace_file(temporary, path_);

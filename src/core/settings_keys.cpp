@@ -3,8 +3,8 @@
 #include "core/i18n.h"
 #include "core/playlist_store.h"
 #include "core/text_util.h"
-#include "json/bounded_json.h"
 #include "vellora_version.h"
+#include "json/bounded_json.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -28,11 +28,11 @@ const QStringList REPEAT_MODES = {u"off"_s, u"all"_s, u"one"_s};
 const QStringList OUTPUT_MODES = {u"shared"_s, u"exclusive"_s};
 const QStringList DEFAULT_TITLE_SUFFIXES = {u"(off vocal)"_s, u"(instrumental)"_s};
 const QStringList DEFAULT_GENRE_SUGGESTIONS = {
-    u"Anime"_s,   u"SoundTrack"_s, u"Pop"_s,     u"Rock"_s,    u"Alternative"_s, u"Indie"_s,
-    u"Electronic"_s, u"Dance"_s,   u"House"_s,   u"Techno"_s,  u"Trance"_s,      u"Ambient"_s,
-    u"Classical"_s, u"Jazz"_s,     u"Blues"_s,   u"R&B"_s,     u"Soul"_s,        u"Funk"_s,
-    u"Hip-Hop"_s, u"Metal"_s,      u"Punk"_s,    u"Folk"_s,    u"Country"_s,     u"Reggae"_s,
-    u"Latin"_s,   u"World"_s,      u"New Age"_s, u"Vocal"_s,   u"Instrumental"_s, u"Game Music"_s,
+    u"Anime"_s,      u"SoundTrack"_s, u"Pop"_s,     u"Rock"_s,   u"Alternative"_s,  u"Indie"_s,
+    u"Electronic"_s, u"Dance"_s,      u"House"_s,   u"Techno"_s, u"Trance"_s,       u"Ambient"_s,
+    u"Classical"_s,  u"Jazz"_s,       u"Blues"_s,   u"R&B"_s,    u"Soul"_s,         u"Funk"_s,
+    u"Hip-Hop"_s,    u"Metal"_s,      u"Punk"_s,    u"Folk"_s,   u"Country"_s,      u"Reggae"_s,
+    u"Latin"_s,      u"World"_s,      u"New Age"_s, u"Vocal"_s,  u"Instrumental"_s, u"Game Music"_s,
 };
 
 namespace {
@@ -162,8 +162,9 @@ Json variant_to_json(const QVariant &value)
     // QJsonDocument handles lists, maps and scalars; nlohmann re-reads it keeping member order.
     const QJsonValue json = QJsonValue::fromVariant(value);
     if (json.isArray() || json.isObject()) {
-        const QByteArray text = json.isArray() ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
-                                               : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+        const QByteArray text = json.isArray()
+                                    ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
+                                    : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
         return parse_bounded_json<Json>(text.toStdString());
     }
     if (json.isBool())
@@ -227,7 +228,10 @@ bool SettingsReader::flag(const char *key) const
     return setting_to_bool(raw(key));
 }
 
-QString SettingsReader::language() const { return normalize_language(raw(key::LANGUAGE)); }
+QString SettingsReader::language() const
+{
+    return normalize_language(raw(key::LANGUAGE));
+}
 
 QByteArray SettingsReader::window_geometry() const
 {
@@ -235,9 +239,15 @@ QByteArray SettingsReader::window_geometry() const
     return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
 }
 
-QString SettingsReader::theme() const { return normalize_theme(raw(key::THEME)); }
+QString SettingsReader::theme() const
+{
+    return normalize_theme(raw(key::THEME));
+}
 
-QString SettingsReader::visualizer_mode() const { return normalize_visualizer_mode(raw(key::SEEK_VISUALIZER)); }
+QString SettingsReader::visualizer_mode() const
+{
+    return normalize_visualizer_mode(raw(key::SEEK_VISUALIZER));
+}
 
 QString SettingsReader::background_image() const
 {
@@ -260,9 +270,15 @@ QString SettingsReader::custom_filename_pattern() const
     return raw(key::FILENAME_CUSTOM_PATTERN).toString().trimmed();
 }
 
-QStringList SettingsReader::title_suffixes() const { return normalize_title_suffixes(raw(key::TITLE_SUFFIXES)); }
+QStringList SettingsReader::title_suffixes() const
+{
+    return normalize_title_suffixes(raw(key::TITLE_SUFFIXES));
+}
 
-bool SettingsReader::title_suffix_insert_space() const { return flag(key::TITLE_SUFFIX_INSERT_SPACE); }
+bool SettingsReader::title_suffix_insert_space() const
+{
+    return flag(key::TITLE_SUFFIX_INSERT_SPACE);
+}
 
 QStringList SettingsReader::genre_suggestions() const
 {
@@ -301,19 +317,40 @@ int SettingsReader::volume() const
     return int(std::clamp<qint64>(number.value_or(setting_default(u"playback/volume").toInt()), 0, 100));
 }
 
-QString SettingsReader::play_order() const { return normalize_choice(raw(key::PLAY_ORDER), PLAY_ORDERS); }
+QString SettingsReader::play_order() const
+{
+    return normalize_choice(raw(key::PLAY_ORDER), PLAY_ORDERS);
+}
 
-QString SettingsReader::repeat_mode() const { return normalize_choice(raw(key::REPEAT), REPEAT_MODES); }
+QString SettingsReader::repeat_mode() const
+{
+    return normalize_choice(raw(key::REPEAT), REPEAT_MODES);
+}
 
-bool SettingsReader::gapless() const { return flag(key::GAPLESS); }
+bool SettingsReader::gapless() const
+{
+    return flag(key::GAPLESS);
+}
 
-QString SettingsReader::output_mode() const { return normalize_choice(raw(key::OUTPUT_MODE), OUTPUT_MODES); }
+QString SettingsReader::output_mode() const
+{
+    return normalize_choice(raw(key::OUTPUT_MODE), OUTPUT_MODES);
+}
 
-QString SettingsReader::device_id() const { return raw(key::DEVICE_ID).toString(); }
+QString SettingsReader::device_id() const
+{
+    return raw(key::DEVICE_ID).toString();
+}
 
-QString SettingsReader::wasapi_device_name() const { return raw(key::WASAPI_DEVICE_NAME).toString(); }
+QString SettingsReader::wasapi_device_name() const
+{
+    return raw(key::WASAPI_DEVICE_NAME).toString();
+}
 
-QString SettingsReader::active_playlist() const { return raw(key::ACTIVE_PLAYLIST).toString(); }
+QString SettingsReader::active_playlist() const
+{
+    return raw(key::ACTIVE_PLAYLIST).toString();
+}
 
 void set_application_identity()
 {

@@ -49,7 +49,6 @@ inline constexpr char IMAGE_FOLDER[] = "folders/image";
 inline constexpr char UPDATE_FOLDER[] = "folders/update";
 } // namespace key
 
-
 extern const QStringList THEME_NAMES;
 extern const QStringList VISUALIZER_MODES;
 extern const QStringList FILENAME_PATTERNS;

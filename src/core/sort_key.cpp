@@ -9,8 +9,8 @@ ColumnSortKey column_sort_key(const Track &track, const QString &key, const QVar
     if (key == u"quality_text")
         return {0, track.sample_rate, track.bits_per_sample, track.channels, {}};
     const QString text = value.toString();
-    if (key == u"bpm" || key == u"track" || key == u"discnumber" || key == u"disctotal" || key == u"tracktotal"
-        || key == u"rating wmp") {
+    if (key == u"bpm" || key == u"track" || key == u"discnumber" || key == u"disctotal" ||
+        key == u"tracktotal" || key == u"rating wmp") {
         if (const std::optional<qint64> number = text_to_integer(text))
             return {0, *number, 0, 0, {}};
     }

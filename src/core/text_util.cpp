@@ -63,7 +63,8 @@ std::optional<qint64> json_to_integer(const Json &value)
 {
     if (value.is_number_integer())
         return value.is_number_unsigned()
-                   ? qint64(std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<qint64>::max()))
+                   ? qint64(std::min<std::uint64_t>(value.get<std::uint64_t>(),
+                                                    std::numeric_limits<qint64>::max()))
                    : value.get<qint64>();
     if (value.is_number_float()) {
         const double number = value.get<double>();
@@ -79,8 +80,8 @@ std::optional<qint64> json_to_integer(const Json &value)
 bool is_line_break(QChar character)
 {
     const char16_t c = character.unicode();
-    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x85
-           || c == 0x2028 || c == 0x2029;
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
+           c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 QStringList split_lines(const QString &text)

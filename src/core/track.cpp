@@ -25,29 +25,37 @@ const std::array<std::pair<QStringView, QStringView>, 8> CORE_TAG_ATTRIBUTES = {
     {u"tracktotal", u"track_total"},
 }};
 
-const QStringList SUPPORTED_EXTENSIONS = {u".aac"_s, u".aif"_s, u".aiff"_s, u".alac"_s,
-                                          u".ape"_s, u".flac"_s, u".m4a"_s,  u".mp3"_s,
-                                          u".ogg"_s, u".opus"_s, u".wav"_s,  u".wma"_s};
+const QStringList SUPPORTED_EXTENSIONS = {u".aac"_s, u".aif"_s, u".aiff"_s, u".alac"_s, u".ape"_s, u".flac"_s,
+                                          u".m4a"_s, u".mp3"_s, u".ogg"_s,  u".opus"_s, u".wav"_s, u".wma"_s};
 
 const std::array<const char *, 21> TRACK_FIELDS = {
-    "path",        "filename",     "title",          "artist",   "album",       "genre",
-    "disc_number", "disc_total",   "track_number",   "track_total", "duration_ms", "sample_rate",
-    "bits_per_sample", "channels", "bitrate_bps",    "codec",    "cue_path",    "cue_start_ms",
-    "cue_end_ms",  "cue_tags",     "custom_tags",
+    "path",        "filename",    "title",           "artist",       "album",
+    "genre",       "disc_number", "disc_total",      "track_number", "track_total",
+    "duration_ms", "sample_rate", "bits_per_sample", "channels",     "bitrate_bps",
+    "codec",       "cue_path",    "cue_start_ms",    "cue_end_ms",   "cue_tags",
+    "custom_tags",
 };
 
 namespace {
 
 QString *core_field(Track &track, QStringView key)
 {
-    if (key == u"title") return &track.title;
-    if (key == u"artist") return &track.artist;
-    if (key == u"album") return &track.album;
-    if (key == u"genre") return &track.genre;
-    if (key == u"discnumber") return &track.disc_number;
-    if (key == u"disctotal") return &track.disc_total;
-    if (key == u"track") return &track.track_number;
-    if (key == u"tracktotal") return &track.track_total;
+    if (key == u"title")
+        return &track.title;
+    if (key == u"artist")
+        return &track.artist;
+    if (key == u"album")
+        return &track.album;
+    if (key == u"genre")
+        return &track.genre;
+    if (key == u"discnumber")
+        return &track.disc_number;
+    if (key == u"disctotal")
+        return &track.disc_total;
+    if (key == u"track")
+        return &track.track_number;
+    if (key == u"tracktotal")
+        return &track.track_total;
     return nullptr;
 }
 
@@ -135,11 +143,12 @@ bool has_supported_extension(const QString &path)
     }
     if (!ascii)
         return SUPPORTED_EXTENSIONS.contains(extension.toString().toLower());
-    return std::any_of(SUPPORTED_EXTENSIONS.cbegin(), SUPPORTED_EXTENSIONS.cend(), [&](const QString &supported) {
-        return extension.size() == supported.size()
-               && std::equal(extension.begin(), extension.end(), supported.begin(),
-                             [](QChar c, QChar lower) { return c.toLower() == lower; });
-    });
+    return std::any_of(SUPPORTED_EXTENSIONS.cbegin(), SUPPORTED_EXTENSIONS.cend(),
+                       [&](const QString &supported) {
+                           return extension.size() == supported.size() &&
+                                  std::equal(extension.begin(), extension.end(), supported.begin(),
+                                             [](QChar c, QChar lower) { return c.toLower() == lower; });
+                       });
 }
 
 QString format_duration(qint64 ms)
@@ -181,8 +190,8 @@ QString Track::playlist_identity() const
 {
     if (!is_cue_track())
         return case_fold(resolved_path(path));
-    return case_fold(u"cue:"_s + resolved_path(cue_path) + u'|' + resolved_path(path) + u'|'
-                     + QString::number(cue_start_ms) + u'|' + track_number);
+    return case_fold(u"cue:"_s + resolved_path(cue_path) + u'|' + resolved_path(path) + u'|' +
+                     QString::number(cue_start_ms) + u'|' + track_number);
 }
 
 QString Track::quality_text() const

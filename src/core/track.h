@@ -71,15 +71,13 @@ struct Track
     Json to_dict() const;
     // Every field in to_dict() order, for writers that build no JSON tree: the visitor is called
     // with (name, value) for a QString, a qint64, the CueTags and the CustomTags.
-    template <typename Visitor>
-    void visit_fields(Visitor &&visit) const;
+    template <typename Visitor> void visit_fields(Visitor &&visit) const;
     Json to_playlist_entry() const;
     // Throws std::invalid_argument when "path" or "filename" is missing.
     static Track from_dict(const Json &dict);
 };
 
-template <typename Visitor>
-void Track::visit_fields(Visitor &&visit) const
+template <typename Visitor> void Track::visit_fields(Visitor &&visit) const
 {
     visit("path", path);
     visit("filename", filename);

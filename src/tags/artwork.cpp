@@ -138,7 +138,8 @@ std::optional<Artwork> read_artwork(const QString &path, QString *failure)
             const TagLib::List<TagLib::FLAC::Picture *> pictures = flac->pictureList();
             if (!pictures.isEmpty()) {
                 const QString mime = from_taglib(pictures.front()->mimeType());
-                return Artwork{from_taglib(pictures.front()->data()), mime.isEmpty() ? u"image/jpeg"_s : mime};
+                return Artwork{from_taglib(pictures.front()->data()),
+                               mime.isEmpty() ? u"image/jpeg"_s : mime};
             }
         }
         if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {

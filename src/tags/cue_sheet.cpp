@@ -69,7 +69,8 @@ std::vector<Track> parse_cue_sheet(const QString &path)
             continue;
         const QString audio = find_audio_file(record->file_name, sheet_dir);
         if (!has_supported_extension(audio))
-            throw CueSheetError(u"The referenced audio format is not supported: "_s + QFileInfo(audio).fileName());
+            throw CueSheetError(u"The referenced audio format is not supported: "_s +
+                                QFileInfo(audio).fileName());
         audio_files.insert(record->file_name, audio);
         if (!base_records.contains(audio))
             base_records.insert(audio, from_path(audio));
@@ -155,7 +156,8 @@ std::vector<Track> cached_cue_sheet(const QString &path, TagCache &cache)
     return tracks;
 }
 
-MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities, TagCache *cache)
+MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &known_identities,
+                              TagCache *cache)
 {
     // One walk finds both the audio files and the sheets.
     QStringList audio_files;
@@ -207,11 +209,13 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
         if (identities.contains(candidate.identity))
             continue;
         identities.insert(candidate.identity);
-        keys.emplace_back(candidate.track ? _natural_filename_key(candidate.track->filename, candidate.track->path)
-                                          : _natural_filename_key(file_name_of_resolved(candidate.audio_path), {}),
+        keys.emplace_back(candidate.track
+                              ? _natural_filename_key(candidate.track->filename, candidate.track->path)
+                              : _natural_filename_key(file_name_of_resolved(candidate.audio_path), {}),
                           i);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     listing.entries.reserve(keys.size());
     for (const auto &[key, index] : keys) {
         listing.audio_file_count += candidates[index].track ? 0 : 1;
@@ -254,19 +258,18 @@ MusicExpansion expand_music_paths(const QStringList &paths, const QSet<QString> 
     }
     std::vector<Track> read(audio.size());
     std::vector<QString> failures(audio.size());
-    const qsizetype done = stopped ? 0
-                                   : run_in_parallel(
-                                         count,
-                                         [&](qsizetype i) {
-                                             const QString &path = audio[std::size_t(i)]->audio_path;
-                                             QString *failure = &failures[std::size_t(i)];
-                                             std::optional<Track> cached =
-                                                 cache ? cache->read(path, failure) : std::nullopt;
-                                             read[std::size_t(i)] =
-                                                 cached ? std::move(*cached)
-                                                        : from_resolved_path(path, failure);
-                                         },
-                                         report);
+    const qsizetype done =
+        stopped
+            ? 0
+            : run_in_parallel(
+                  count,
+                  [&](qsizetype i) {
+                      const QString &path = audio[std::size_t(i)]->audio_path;
+                      QString *failure = &failures[std::size_t(i)];
+                      std::optional<Track> cached = cache ? cache->read(path, failure) : std::nullopt;
+                      read[std::size_t(i)] = cached ? std::move(*cached) : from_resolved_path(path, failure);
+                  },
+                  report);
 
     // Once stopped, the sheets' tracks, already built, are still all taken.
     MusicExpansion result;

@@ -21,9 +21,9 @@ std::vector<Track> parse_cue_sheet(const QString &path);
 // the sheets, without entries whose identity is already known, in natural file-name order.
 struct MusicEntry
 {
-    QString identity;           // the playlist identity
+    QString identity;             // the playlist identity
     std::unique_ptr<Track> track; // a sheet's virtual track, already built (kept apart: entries stay small)
-    QString audio_path;         // otherwise the resolved path of the audio file still to be read
+    QString audio_path;           // otherwise the resolved path of the audio file still to be read
 
     // The entry's record: its virtual track, or the audio file read now (`failure` as from_path gives it).
     Track read(QString *failure = nullptr) &&;

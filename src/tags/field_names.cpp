@@ -9,9 +9,12 @@ using namespace Qt::StringLiterals;
 QString easy_field_name(const QString &tag_key)
 {
     static const QHash<QString, QString> names = {
-        {u"contentgroup"_s, u"grouping"_s},  {u"mediatype"_s, u"media"_s},
-        {u"publisher"_s, u"organization"_s}, {u"track"_s, u"tracknumber"_s},
-        {u"www"_s, u"website"_s},            {u"origyear"_s, u"originaldate"_s},
+        {u"contentgroup"_s, u"grouping"_s},
+        {u"mediatype"_s, u"media"_s},
+        {u"publisher"_s, u"organization"_s},
+        {u"track"_s, u"tracknumber"_s},
+        {u"www"_s, u"website"_s},
+        {u"origyear"_s, u"originaldate"_s},
         {u"unsycedlyrics"_s, u"unsyncedlyrics"_s},
     };
     return names.value(tag_key, tag_key);

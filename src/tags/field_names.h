@@ -18,11 +18,10 @@ std::optional<TagLib::String> mapped_property_key(const QString &field_name, Tag
 
 // A table built by `build(family)` once per tag family, the first time that family is asked for.
 // Each call site (each `Build` type) keeps its own tables.
-template <typename Build>
-const auto &per_family(TagFamily family, const Build &build)
+template <typename Build> const auto &per_family(TagFamily family, const Build &build)
 {
-    static const auto id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis), mp4 = build(TagFamily::Mp4),
-                      other = build(TagFamily::Other);
+    static const auto id3 = build(TagFamily::Id3), vorbis = build(TagFamily::Vorbis),
+                      mp4 = build(TagFamily::Mp4), other = build(TagFamily::Other);
     switch (family) {
     case TagFamily::Id3:
         return id3;

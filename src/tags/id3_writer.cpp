@@ -66,8 +66,8 @@ void _set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track)
 
     const QString lyrics = lyrics_text(track);
     if (auto *existing = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(single_frame(tag, "USLT"));
-        existing && !lyrics.isEmpty() && existing->language() == "und" && existing->description().isEmpty()
-        && from_taglib(existing->text()) == lyrics) {
+        existing && !lyrics.isEmpty() && existing->language() == "und" && existing->description().isEmpty() &&
+        from_taglib(existing->text()) == lyrics) {
         existing->setTextEncoding(TagLib::String::UTF8);
         return;
     }

@@ -25,7 +25,8 @@ int mp4_number(const QString &text)
         value = value * 10 + QChar::digitValue(code_point);
     }
     if (value < 0 || value > 65535)
-        throw TagError(tr("The disc or track number is not a whole number: %1", "ディスク番号またはトラック番号が整数ではありません: %1")
+        throw TagError(tr("The disc or track number is not a whole number: %1",
+                          "ディスク番号またはトラック番号が整数ではありません: %1")
                            .arg(text));
     return int(value);
 }

@@ -11,7 +11,9 @@
 
 namespace vellora {
 
-NativeFileName::NativeFileName(const QString &path) : native_(QFile::encodeName(path).toStdString()) {}
+NativeFileName::NativeFileName(const QString &path) : native_(QFile::encodeName(path).toStdString())
+{
+}
 
 NativeFileName::operator TagLib::FileName() const
 {

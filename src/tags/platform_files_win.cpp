@@ -8,7 +8,10 @@
 
 namespace vellora {
 
-NativeFileName::NativeFileName(const QString &path) : native_(QString(path).replace(u'/', u'\\').toStdWString()) {}
+NativeFileName::NativeFileName(const QString &path)
+    : native_(QString(path).replace(u'/', u'\\').toStdWString())
+{
+}
 
 NativeFileName::operator TagLib::FileName() const
 {
@@ -18,10 +21,13 @@ NativeFileName::operator TagLib::FileName() const
 std::optional<FileStamp> file_stamp(const QString &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(QString(path).replace(u'/', u'\\').toStdWString().c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(QString(path).replace(u'/', u'\\').toStdWString().c_str(),
+                              GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    const auto join = [](DWORD high, DWORD low) { return (long long)(((unsigned long long)high << 32) | low); };
+    const auto join = [](DWORD high, DWORD low) {
+        return (long long)(((unsigned long long)high << 32) | low);
+    };
     FileStamp stamp;
     stamp.size = join(data.nFileSizeHigh, data.nFileSizeLow);
     stamp.modified_ns = join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100;
@@ -37,7 +43,8 @@ NativeReadFile::NativeReadFile(const QString &path)
 {
     // A folder cannot be opened this way; a pipe or a device is not a disk file.
     LARGE_INTEGER size;
-    if (handle_ != INVALID_HANDLE_VALUE && (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size))) {
+    if (handle_ != INVALID_HANDLE_VALUE &&
+        (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size))) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }

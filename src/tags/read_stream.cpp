@@ -5,7 +5,9 @@
 
 namespace vellora {
 
-BufferedReadStream::BufferedReadStream(const QString &path) : name_(path), file_(path) {}
+BufferedReadStream::BufferedReadStream(const QString &path) : name_(path), file_(path)
+{
+}
 
 TagLib::ByteVector BufferedReadStream::readBlock(unsigned long length)
 {

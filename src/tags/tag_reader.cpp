@@ -7,21 +7,21 @@
 #include "tags/container.h"
 #include "tags/field_names.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QVarLengthArray>
-#include <QFileInfo>
 
 #include <taglib/aiffproperties.h>
 #include <taglib/apeproperties.h>
 #include <taglib/asfproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
 #include <taglib/flacproperties.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mp4properties.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/flacfile.h>
-#include <taglib/mp4file.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
@@ -103,8 +103,8 @@ void estimate_bitrate(Track &track, const QString &extension)
 {
     if (track.bitrate_bps != 0)
         return;
-    if ((extension == u".aif" || extension == u".aiff" || extension == u".wav") && track.sample_rate
-        && track.bits_per_sample && track.channels) {
+    if ((extension == u".aif" || extension == u".aiff" || extension == u".wav") && track.sample_rate &&
+        track.bits_per_sample && track.channels) {
         track.bitrate_bps = track.sample_rate * track.bits_per_sample * track.channels;
     } else if (track.duration_ms != 0) {
         track.bitrate_bps = QFileInfo(track.path).size() * 8 * 1000 / track.duration_ms;
@@ -133,7 +133,8 @@ QString first_value(const NameView &view, const PropertyKey &key, const QString 
 }
 
 // The name view's value, else the text of the ID3 frame, else the fallback.
-QString value_or_frame(const NameView &view, const PropertyKey &key, const char *frame_id, const QString &fallback = {})
+QString value_or_frame(const NameView &view, const PropertyKey &key, const char *frame_id,
+                       const QString &fallback = {})
 {
     if (QString value = first_value(view, key); !value.isEmpty())
         return value;
@@ -156,7 +157,8 @@ void read_core_fields(const NameView &view, Track &track)
 {
     struct CoreKeys
     {
-        PropertyKey title, artist, album, genre, disc, disc_total, total_discs, track, track_total, total_tracks;
+        PropertyKey title, artist, album, genre, disc, disc_total, total_discs, track, track_total,
+            total_tracks;
     };
     const CoreKeys &keys = per_family(view.family, [](TagFamily f) {
         return CoreKeys{name_view_key(u"title"_s, f),      name_view_key(u"artist"_s, f),

@@ -128,10 +128,11 @@ void rename_track_file(Track &track, RenameFunction rename)
             } catch (const FileSystemError &) {
                 track.path = resolved_path(destination);
                 track.filename = QFileInfo(destination).fileName();
-                throw UserError(tr("The audio file was renamed, but its synchronized lyrics could not be renamed "
-                                   "and the audio filename could not be restored. Check both files manually.",
-                                   "音源ファイル名は変更されましたが、同期歌詞ファイルの名称変更と音源名の復元に失敗し"
-                                   "ました。両方のファイルを手動で確認してください。"));
+                throw UserError(
+                    tr("The audio file was renamed, but its synchronized lyrics could not be renamed "
+                       "and the audio filename could not be restored. Check both files manually.",
+                       "音源ファイル名は変更されましたが、同期歌詞ファイルの名称変更と音源名の復元に失敗し"
+                       "ました。両方のファイルを手動で確認してください。"));
             }
             throw;
         }

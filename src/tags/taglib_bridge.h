@@ -10,9 +10,15 @@
 namespace TagLib {
 class File;
 class Tag;
-namespace ID3v2 { class Tag; }
-namespace MP4 { class Tag; }
-namespace Ogg { class XiphComment; }
+namespace ID3v2 {
+class Tag;
+}
+namespace MP4 {
+class Tag;
+}
+namespace Ogg {
+class XiphComment;
+}
 } // namespace TagLib
 
 namespace vellora {

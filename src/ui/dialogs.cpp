@@ -1,10 +1,10 @@
 #include "ui/dialogs.h"
 
+#include "ui/lyrics/lyrics_dialog.h"
+#include "ui/lyrics/synced_lyrics_editor.h"
 #include "ui/tagging/auto_number_dialog.h"
 #include "ui/tagging/bulk_edit_dialog.h"
 #include "ui/tagging/genre_settings_dialog.h"
-#include "ui/lyrics/lyrics_dialog.h"
-#include "ui/lyrics/synced_lyrics_editor.h"
 #include "ui/tagging/tag_column_settings_dialog.h"
 #include "ui/tagging/title_suffix_dialog.h"
 #include "ui/tagging/title_suffix_settings_dialog.h"

@@ -13,11 +13,13 @@ namespace {
 
 bool matches(const std::exception &error)
 {
-    if (const auto *system = dynamic_cast<const std::system_error *>(&error); system && is_os_lock_code(system->code()))
+    if (const auto *system = dynamic_cast<const std::system_error *>(&error);
+        system && is_os_lock_code(system->code()))
         return true;
     const QString message = case_fold(error_message(error));
-    for (const char *phrase : {"being used by another process", "used by another process", "sharing violation",
-                               "permission denied", "access is denied", "別のプロセス", "使用されているため", "アクセスが拒否"}) {
+    for (const char *phrase :
+         {"being used by another process", "used by another process", "sharing violation",
+          "permission denied", "access is denied", "別のプロセス", "使用されているため", "アクセスが拒否"}) {
         if (message.contains(QString::fromUtf8(phrase)))
             return true;
     }

@@ -258,7 +258,8 @@ UpdatePackageInfo inspect_update_package(const QString &package_path, const QStr
     const Version from = parse_version(from_text);
     const Version to = parse_version(to_text);
     if (from != installed)
-        fail(u"This package updates version %1, but the installed version is %2."_s.arg(from_text, installed_text));
+        fail(u"This package updates version %1, but the installed version is %2."_s.arg(from_text,
+                                                                                        installed_text));
     if (!(to > installed))
         fail(u"The selected package is not newer than the installed version."_s);
 
@@ -315,9 +316,10 @@ UpdatePackageInfo inspect_update_package(const QString &package_path, const QStr
         if (!remove.is_array())
             fail(u"The obsolete-file list has an invalid format."_s);
         for (const Json &item : remove) {
-            const QString path = normalize_relative_path(item.is_string() ? QString::fromStdString(item.get<std::string>())
-                                                         : item.is_null() ? QString()
-                                                                          : QString::fromStdString(item.dump()));
+            const QString path =
+                normalize_relative_path(item.is_string() ? QString::fromStdString(item.get<std::string>())
+                                        : item.is_null() ? QString()
+                                                         : QString::fromStdString(item.dump()));
             if (seen.contains(path))
                 fail(u"Conflicting update path: "_s + path);
             seen.insert(path);

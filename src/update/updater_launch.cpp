@@ -44,7 +44,8 @@ bool updater_is_available()
 
 QString quote_windows_argument(const QString &argument)
 {
-    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t') && !argument.contains(u'"'))
+    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t') &&
+        !argument.contains(u'"'))
         return argument;
     const bool enclose = argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t');
     QString quoted = enclose ? u"\""_s : QString();
@@ -83,20 +84,22 @@ void launch_update_installer(const UpdatePackageInfo &package, const QString &in
     const QString folder = QDir(QDir::tempPath()).filePath(u"VelloraUpdater"_s);
     QDir().mkpath(folder);
     const QString suffix = QFileInfo(installed_updater_path()).suffix();
-    const QString copy = QDir(folder).filePath(u"VelloraUpdater-"_s + QUuid::createUuid().toString(QUuid::Id128)
-                                               + (suffix.isEmpty() ? QString() : u"."_s + suffix));
+    const QString copy =
+        QDir(folder).filePath(u"VelloraUpdater-"_s + QUuid::createUuid().toString(QUuid::Id128) +
+                              (suffix.isEmpty() ? QString() : u"."_s + suffix));
     if (!QFile::copy(installed_updater_path(), copy))
-        throw UpdatePackageError(u"The updater could not be started.\n\n"_s + u"The installer could not be copied."_s);
+        throw UpdatePackageError(u"The updater could not be started.\n\n"_s +
+                                 u"The installer could not be copied."_s);
     QFile copied(copy);
     if (copied.open(QIODevice::ReadWrite)) {
         copy_file_times(installed_updater_path(), copied);
         copied.close();
     }
 
-    const QStringList arguments = {u"--patch"_s,           package.path,
-                                   u"--install-dir"_s,     application_folder(),
-                                   u"--wait-pid"_s,        QString::number(QCoreApplication::applicationPid()),
-                                   u"--current-version"_s, installed_version};
+    const QStringList arguments = {
+        u"--patch"_s,           package.path,     u"--install-dir"_s,
+        application_folder(),   u"--wait-pid"_s,  QString::number(QCoreApplication::applicationPid()),
+        u"--current-version"_s, installed_version};
     QProcess process;
     process.setProgram(copy);
 #ifdef _WIN32

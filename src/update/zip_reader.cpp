@@ -16,7 +16,9 @@ std::optional<ZipReader> ZipReader::open(const QString &path)
     return ZipReader(archive);
 }
 
-ZipReader::ZipReader(ZipReader &&other) noexcept : archive_(std::exchange(other.archive_, nullptr)) {}
+ZipReader::ZipReader(ZipReader &&other) noexcept : archive_(std::exchange(other.archive_, nullptr))
+{
+}
 
 ZipReader::~ZipReader()
 {
@@ -44,7 +46,8 @@ std::optional<ZipReader::Member> ZipReader::find(const QString &name) const
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0)
         return std::nullopt;
-    const bool directory = name.endsWith(u'/') || (stat.valid & ZIP_STAT_NAME && QByteArray(stat.name).endsWith('/'));
+    const bool directory =
+        name.endsWith(u'/') || (stat.valid & ZIP_STAT_NAME && QByteArray(stat.name).endsWith('/'));
     return Member{zip_uint64_t(index), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0, directory};
 }
 

@@ -6,7 +6,8 @@ using namespace Qt::StringLiterals;
 
 QString usage_text()
 {
-    return u"usage: VelloraUpdater --patch PATCH --install-dir INSTALL_DIR --current-version CURRENT_VERSION\n"
+    return u"usage: VelloraUpdater --patch PATCH --install-dir INSTALL_DIR --current-version "
+           u"CURRENT_VERSION\n"
            "                      [--wait-pid WAIT_PID] [--backup-root BACKUP_ROOT] [--silent] [--elevated]\n"
            "       VelloraUpdater --version\n"
            "\n"
@@ -40,8 +41,8 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, QStr
             value = argument.mid(equals + 1);
             inline_value = true;
         }
-        static const QStringList valued = {u"--patch"_s, u"--install-dir"_s, u"--wait-pid"_s, u"--current-version"_s,
-                                           u"--backup-root"_s};
+        static const QStringList valued = {u"--patch"_s, u"--install-dir"_s, u"--wait-pid"_s,
+                                           u"--current-version"_s, u"--backup-root"_s};
         if (!valued.contains(name)) {
             error = u"unrecognized arguments: "_s + argument;
             return std::nullopt;
@@ -89,9 +90,9 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, QStr
 
 QStringList elevated_arguments(const CommandLine &command_line)
 {
-    QStringList arguments = {u"--patch"_s,       command_line.patch,
-                             u"--install-dir"_s, command_line.install_dir,
-                             u"--wait-pid"_s,    QString::number(command_line.wait_pid),
+    QStringList arguments = {u"--patch"_s,           command_line.patch,
+                             u"--install-dir"_s,     command_line.install_dir,
+                             u"--wait-pid"_s,        QString::number(command_line.wait_pid),
                              u"--current-version"_s, command_line.current_version};
     if (!command_line.backup_root.isEmpty())
         arguments << u"--backup-root"_s << command_line.backup_root;

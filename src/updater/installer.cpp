@@ -44,8 +44,8 @@ std::filesystem::path fs_path(const QString &path)
 void copy_with_times(const QString &source, const QString &target)
 {
     std::error_code error;
-    std::filesystem::copy_file(fs_path(source), fs_path(target), std::filesystem::copy_options::overwrite_existing,
-                               error);
+    std::filesystem::copy_file(fs_path(source), fs_path(target),
+                               std::filesystem::copy_options::overwrite_existing, error);
     if (!error && !platform::sync_file(target))
         error = std::error_code(errno, std::generic_category());
     if (error) {
@@ -66,7 +66,8 @@ void copy_with_times(const QString &source, const QString &target)
 QString local_iso_timestamp()
 {
     const auto now = std::chrono::system_clock::now();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1'000'000;
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1'000'000;
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
     QString text = local.toString(u"yyyy-MM-ddTHH:mm:ss"_s);
@@ -74,7 +75,8 @@ QString local_iso_timestamp()
         text += u".%1"_s.arg(micros, 6, 10, QChar(u'0'));
     const int offset = local.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    return text + (offset < 0 ? u'-' : u'+') + u"%1:%2"_s.arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+    return text + (offset < 0 ? u'-' : u'+') +
+           u"%1:%2"_s.arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
 void write_record(const QString &state_folder, const UpdatePackageInfo &package, const QString &backup_folder)

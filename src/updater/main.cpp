@@ -72,7 +72,9 @@ int main(int argc, char *argv[])
         apply.wait_pid = options->wait_pid;
         apply.backup_root = options->backup_root;
         const QString version = apply_update(apply);
-        message(*options, u"Vellora was updated to version %1.\n\nYou can now start Vellora again."_s.arg(version), false);
+        message(*options,
+                u"Vellora was updated to version %1.\n\nYou can now start Vellora again."_s.arg(version),
+                false);
         return 0;
     } catch (const IncompleteRollbackError &failure) {
         message(*options,
@@ -81,7 +83,9 @@ int main(int argc, char *argv[])
                 true);
         return 1;
     } catch (const std::exception &failure) {
-        message(*options, u"The update could not be applied. Existing files were restored.\n\n"_s + QString::fromUtf8(failure.what()),
+        message(*options,
+                u"The update could not be applied. Existing files were restored.\n\n"_s +
+                    QString::fromUtf8(failure.what()),
                 true);
         return 1;
     }

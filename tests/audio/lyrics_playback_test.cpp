@@ -4,10 +4,10 @@
 #include "core/lrc.h"
 #include "playback_fixture.h"
 #include "ui/lyrics/lyrics_windows.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/playback/seek_slider.h"
 #include "ui/lyrics/synced_lyrics_editor.h"
 #include "ui/lyrics/synced_lyrics_viewer.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/scripted_dialogs.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

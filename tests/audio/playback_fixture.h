@@ -3,11 +3,11 @@
 // window (its players connect to it), a recorder listens to the sink's monitor, and a few waits and
 // shortcuts keep the tests short.
 
+#include "audio/shared_playback.h"
 #include "core/playlist_model.h"
 #include "support/pulse_server.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/playback/seek_slider.h"
-#include "audio/shared_playback.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/window_fixture.h"
 
@@ -72,9 +72,10 @@ protected:
     // The current player's state, for the message of a failed wait.
     std::string player_state()
     {
-        return "state " + std::to_string(int(player()->playbackState())) + ", status "
-               + std::to_string(int(player()->mediaStatus())) + ", position " + std::to_string(player()->position())
-               + ", row " + std::to_string(playback().current_row()) + ", status bar \"" + status().toStdString() + "\"";
+        return "state " + std::to_string(int(player()->playbackState())) + ", status " +
+               std::to_string(int(player()->mediaStatus())) + ", position " +
+               std::to_string(player()->position()) + ", row " + std::to_string(playback().current_row()) +
+               ", status bar \"" + status().toStdString() + "\"";
     }
     // Lets the event loop run for a while.
     static void run_for(int ms) { QTest::qWait(ms); }

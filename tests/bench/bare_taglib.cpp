@@ -24,13 +24,15 @@ int main(int argc, char **argv)
             continue;
         if (mode == "read") {
             const TagLib::PropertyMap properties = ref.file()->properties();
-            count += properties.size() + std::size_t(ref.audioProperties() ? ref.audioProperties()->lengthInMilliseconds() : 0);
+            count += properties.size() +
+                     std::size_t(ref.audioProperties() ? ref.audioProperties()->lengthInMilliseconds() : 0);
         } else {
             ref.tag()->setTitle(TagLib::String("Bench title", TagLib::String::UTF8));
             count += ref.save() ? 1 : 0;
         }
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // "save" prints the milliseconds of its loop (to compare with vellora_bench_save).
     if (mode == "save")
         std::printf("%lld\n", static_cast<long long>(ms.count()));

@@ -2,8 +2,8 @@
 // 10,000 rows in Edit Mode (target under 300 ms each, the repaint that follows included), the
 // store saves each edit group starts (target: one), and the time that one save takes.
 #include "core/playlist_model.h"
-#include "ui/window/main_window.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/main_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,10 +26,11 @@ using namespace vellora;
 TrackPtr typical_track(std::mt19937 &random, int i)
 {
     const QString album = QStringLiteral("Album Title Number %1").arg(random() % 5000);
-    auto track = std::make_shared<Track>(QStringLiteral("C:/Users/listener/Music/Some Artist/%1/%2 Song Title Here.flac")
-                                             .arg(album)
-                                             .arg(i % 20 + 1, 2, 10, QChar(u'0')),
-                                         QStringLiteral("%1 Song Title Here.flac").arg(i % 20 + 1, 2, 10, QChar(u'0')));
+    auto track = std::make_shared<Track>(
+        QStringLiteral("C:/Users/listener/Music/Some Artist/%1/%2 Song Title Here.flac")
+            .arg(album)
+            .arg(i % 20 + 1, 2, 10, QChar(u'0')),
+        QStringLiteral("%1 Song Title Here.flac").arg(i % 20 + 1, 2, 10, QChar(u'0')));
     track->title = QStringLiteral("Song Title %1").arg(random() % 100000);
     track->artist = QStringLiteral("Some Artist %1").arg(random() % 3000);
     track->album = album;

@@ -3,12 +3,12 @@
 // the time from the play command to the first sound at the sink's monitor, and the process's CPU
 // time while a track plays for 30 s.
 //   vellora_bench_playback [runs]
+#include "audio/shared_playback.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "support/pulse_server.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
-#include "audio/shared_playback.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

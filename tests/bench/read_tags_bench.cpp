@@ -17,10 +17,10 @@ QStringList fixture_files()
 {
     QStringList files;
     const QDir dir(QStringLiteral(VELLORA_FIXTURES "/media"));
-    for (const QString &name : dir.entryList({QStringLiteral("*.mp3"), QStringLiteral("*.flac"),
-                                              QStringLiteral("*.m4a"), QStringLiteral("*.ogg"),
-                                              QStringLiteral("*.opus"), QStringLiteral("*.wav")},
-                                             QDir::Files, QDir::Name))
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.mp3"), QStringLiteral("*.flac"), QStringLiteral("*.m4a"),
+                        QStringLiteral("*.ogg"), QStringLiteral("*.opus"), QStringLiteral("*.wav")},
+                       QDir::Files, QDir::Name))
         files << dir.filePath(name);
     return files;
 }

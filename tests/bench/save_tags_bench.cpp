@@ -24,7 +24,8 @@ int main(int argc, char **argv)
         track.title = QStringLiteral("Bench title");
         vellora::save_track_tags(track);
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::printf("%lld\n", static_cast<long long>(ms.count()));
     return 0;
 }

@@ -12,9 +12,9 @@
 #include "core/playlist_store.h"
 #include "core/settings_keys.h"
 #include "tags/tag_reader.h"
-#include "ui/window/main_window.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/window/main_window.h"
 #include "ui/window/style.h"
 
 #include <QApplication>
@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     closing.start();
     window.close();
     if (report)
-        std::fprintf(stderr, "closed (tag cache written) in %lld ms\n", static_cast<long long>(closing.elapsed()));
+        std::fprintf(stderr, "closed (tag cache written) in %lld ms\n",
+                     static_cast<long long>(closing.elapsed()));
     return 0;
 }

@@ -12,11 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char *const extensions[] = {".mp3", ".flac", ".m4a", ".ogg", ".opus", ".wav", ".aiff", ".wma", ".ape"};
+    static const char *const extensions[] = {".mp3", ".flac", ".m4a", ".ogg", ".opus",
+                                             ".wav", ".aiff", ".wma", ".ape"};
     if (size == 0)
         return 0;
-    const QString path = QDir::tempPath() + QStringLiteral("/vellora-fuzz-%1").arg(::getpid())
-                         + QString::fromLatin1(extensions[data[0] % std::size(extensions)]);
+    const QString path = QDir::tempPath() + QStringLiteral("/vellora-fuzz-%1").arg(::getpid()) +
+                         QString::fromLatin1(extensions[data[0] % std::size(extensions)]);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))

@@ -37,7 +37,8 @@ public:
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
         EXPECT_TRUE(QFile::copy(fixture_path(fixture), target)) << fixture.toStdString();
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         return target;
     }
     QString path(const QString &name) const { return dir.filePath(name); }

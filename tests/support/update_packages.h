@@ -29,7 +29,9 @@ struct PackageRecipe
     {
         OrderedJson list = OrderedJson::array();
         for (const auto &[path, data] : files)
-            list.push_back({{"path", path.toStdString()}, {"sha256", sha256_hex(data).toStdString()}, {"size", data.size()}});
+            list.push_back({{"path", path.toStdString()},
+                            {"sha256", sha256_hex(data).toStdString()},
+                            {"size", data.size()}});
         OrderedJson manifest{{"schema", 1},
                              {"product", "Vellora"},
                              {"architecture", "windows-x64"},

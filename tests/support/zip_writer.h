@@ -55,20 +55,25 @@ public:
         QByteArray out;
         QByteArray central;
         for (const Member &m : members_) {
-            const quint32 crc = m.crc >= 0 ? quint32(m.crc)
-                                           : quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()), uInt(m.data.size())));
+            const quint32 crc = m.crc >= 0
+                                    ? quint32(m.crc)
+                                    : quint32(crc32(0, reinterpret_cast<const Bytef *>(m.data.constData()),
+                                                    uInt(m.data.size())));
             const quint32 size = quint32(m.declared_size >= 0 ? m.declared_size : m.data.size());
             const quint32 offset = quint32(out.size());
-            out += le32(0x04034b50) + le16(20) + le16(0x0800) + le16(m.method) + le16(0) + le16(0x21) + le32(crc)
-                   + le32(quint32(m.data.size())) + le32(size) + le16(quint16(m.name.size())) + le16(0) + m.name + m.data;
-            central += le32(0x02014b50) + le16(20) + le16(20) + le16(0x0800) + le16(m.method) + le16(0) + le16(0x21)
-                       + le32(crc) + le32(quint32(m.data.size())) + le32(size) + le16(quint16(m.name.size())) + le16(0)
-                       + le16(0) + le16(0) + le16(0) + le32(m.name.endsWith('/') ? 0x10 : 0) + le32(offset) + m.name;
+            out += le32(0x04034b50) + le16(20) + le16(0x0800) + le16(m.method) + le16(0) + le16(0x21) +
+                   le32(crc) + le32(quint32(m.data.size())) + le32(size) + le16(quint16(m.name.size())) +
+                   le16(0) + m.name + m.data;
+            central += le32(0x02014b50) + le16(20) + le16(20) + le16(0x0800) + le16(m.method) + le16(0) +
+                       le16(0x21) + le32(crc) + le32(quint32(m.data.size())) + le32(size) +
+                       le16(quint16(m.name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
+                       le32(m.name.endsWith('/') ? 0x10 : 0) + le32(offset) + m.name;
         }
         const quint32 central_offset = quint32(out.size());
         out += central;
-        out += le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(members_.size())) + le16(quint16(members_.size()))
-               + le32(quint32(central.size())) + le32(central_offset) + le16(0);
+        out += le32(0x06054b50) + le16(0) + le16(0) + le16(quint16(members_.size())) +
+               le16(quint16(members_.size())) + le32(quint32(central.size())) + le32(central_offset) +
+               le16(0);
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
     }

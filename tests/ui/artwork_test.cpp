@@ -1,11 +1,11 @@
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
 #include "tags/artwork.h"
-#include "ui/tagging/artwork_actions.h"
-#include "ui/tagging/artwork_drop_label.h"
 #include "ui/drop_events.h"
 #include "ui/mutagen_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_actions.h"
+#include "ui/tagging/artwork_drop_label.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>

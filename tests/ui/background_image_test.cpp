@@ -2,12 +2,12 @@
 // user's background image.
 #include "core/settings_keys.h"
 #include "support/fixtures.h"
+#include "ui/scripted_dialogs.h"
 #include "ui/window/about_dialog.h"
 #include "ui/window/background_canvas.h"
 #include "ui/window/background_image_options.h"
 #include "ui/window/five_click_label.h"
 #include "ui/window/main_window.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/window/style.h"
 #include "ui/window_fixture.h"
 

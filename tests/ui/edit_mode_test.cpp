@@ -4,9 +4,9 @@
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "ui/file_lock.h"
+#include "ui/table/spreadsheet_table_view.h"
 #include "ui/window/main_window.h"
 #include "ui/window_fixture.h"
-#include "ui/table/spreadsheet_table_view.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ protected:
     bool edit(int row, const char *key, const QString &value)
     {
         PlaylistModel &model = window->model();
-        return model.setData(model.index(row, *model.column_for_key(QString::fromUtf8(key))), value, Qt::EditRole);
+        return model.setData(model.index(row, *model.column_for_key(QString::fromUtf8(key))), value,
+                             Qt::EditRole);
     }
     QPushButton *edit_button() const
     {
@@ -63,7 +64,8 @@ TEST_F(EditModeTest, LeavingSavesExactlyTheDirtyRows)
 
     edit_button()->click();
     EXPECT_FALSE(window->edit_mode());
-    EXPECT_EQ(dialogs->notices, QStringList{u"Save Complete!: Saved tags for 1 track. Automatic filename changes are off."_s});
+    EXPECT_EQ(dialogs->notices,
+              QStringList{u"Save Complete!: Saved tags for 1 track. Automatic filename changes are off."_s});
     EXPECT_EQ(read_bytes(row(0)->path), untouched);
     const Track back = from_path(row(1)->path);
     EXPECT_EQ(back.title, u"夜明け");
@@ -93,9 +95,11 @@ TEST_F(EditModeTest, AFailingFileKeepsEditMode)
     EXPECT_TRUE(edit_button()->isChecked());
     EXPECT_EQ(edit_button()->text(), u"Finish Editing");
     ASSERT_EQ(dialogs->notices.size(), 1);
-    EXPECT_TRUE(dialogs->notices[0].startsWith(u"Some Tags Could Not Be Saved: Succeeded: 1  Failed: 1\n\n02.mp3: "_s))
+    EXPECT_TRUE(dialogs->notices[0].startsWith(
+        u"Some Tags Could Not Be Saved: Succeeded: 1  Failed: 1\n\n02.mp3: "_s))
         << dialogs->notices[0].toStdString();
-    EXPECT_EQ(window->statusBar()->currentMessage(), u"Edit Mode remains enabled because saving did not complete.");
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              u"Edit Mode remains enabled because saving did not complete.");
     EXPECT_EQ(window->model().dirty_rows(), QSet<int>{1});
 }
 
@@ -116,7 +120,8 @@ TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
     EXPECT_EQ(row(1)->title, u"02");
     EXPECT_EQ(row(2)->title, u"03");
     EXPECT_EQ(from_path(row(0)->path).title, u"Saved");
-    EXPECT_EQ(window->statusBar()->currentMessage(), u"Discarded unsaved edits and returned to playback mode.");
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              u"Discarded unsaved edits and returned to playback mode.");
 }
 
 // A cell editor still open when a command starts is committed first, with no event loop run for
@@ -232,7 +237,8 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
     window->set_edit_mode(false);
     EXPECT_EQ(attempts, 4);
     EXPECT_TRUE(window->edit_mode());
-    EXPECT_TRUE(dialogs->notices.last().endsWith(u"01.mp3: Permission denied"_s)) << dialogs->notices.last().toStdString();
+    EXPECT_TRUE(dialogs->notices.last().endsWith(u"01.mp3: Permission denied"_s))
+        << dialogs->notices.last().toStdString();
 
     attempts = 0;
     window->set_tag_saver([&](Track &) -> QString {
@@ -250,7 +256,7 @@ TEST_F(EditModeTest, SavedTracksStayInStepAcrossPlaylists)
     window->add_paths({files.path(u"disc"_s)});
     add({"x.mp3"});
     window->store().playlists.set(u"Other"_s, Json::array({window->model().tracks()[1]->to_playlist_entry(),
-                                                            files.path(u"x.mp3"_s).toStdString()}));
+                                                           files.path(u"x.mp3"_s).toStdString()}));
     const QByteArray image = read_bytes(files.path(u"disc/Album.flac"_s));
 
     window->set_edit_mode(true);
@@ -344,7 +350,8 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
         table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
                                        QItemSelectionModel::ClearAndSelect);
         action();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000)) << "no save";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->store().save_count() > before; }, 5000))
+            << "no save";
         return window->store().save_count() - before;
     };
 
@@ -376,7 +383,8 @@ TEST(FileLockTest, RecognisesLocksThroughTheChain)
     EXPECT_TRUE(_is_probable_file_lock_error(code(EBUSY, std::generic_category())));
     EXPECT_FALSE(_is_probable_file_lock_error(code(ENOENT, std::generic_category())));
     EXPECT_FALSE(_is_probable_file_lock_error(TagError(u"Saving tags to .wma is not supported."_s)));
-    EXPECT_TRUE(_is_probable_file_lock_error(UserError(u"The process cannot access the file because it is being used by another process."_s)));
+    EXPECT_TRUE(_is_probable_file_lock_error(
+        UserError(u"The process cannot access the file because it is being used by another process."_s)));
     EXPECT_TRUE(_is_probable_file_lock_error(UserError(u"別のプロセスが使用中です"_s)));
     try {
         try {

@@ -5,9 +5,9 @@
 #include "core/lrc.h"
 #include "support/fixtures.h"
 #include "tags/tag_reader.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/lyrics/synced_lyrics_editor.h"
 #include "ui/lyrics/synced_lyrics_viewer.h"
+#include "ui/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
 

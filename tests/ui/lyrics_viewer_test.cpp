@@ -6,10 +6,10 @@
 #include "support/fixtures.h"
 #include "tags/tag_reader.h"
 #include "ui/lyrics/lyrics_windows.h"
-#include "ui/playback/seek_slider.h"
-#include "ui/table/spreadsheet_table_view.h"
 #include "ui/lyrics/synced_lyrics_editor.h"
 #include "ui/lyrics/synced_lyrics_viewer.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/table/spreadsheet_table_view.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/i18n.h"
-#include "ui/window/main_window.h"
 #include "ui/tagging/tag_workflow.h"
+#include "ui/window/main_window.h"
 
 #include <gtest/gtest.h>
 

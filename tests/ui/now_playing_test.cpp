@@ -1,11 +1,11 @@
 // The now-playing panel and the playback options as the window restores them, without sound.
 #include "audio/output_devices.h"
+#include "audio/shared_playback.h"
 #include "core/playlist_model.h"
+#include "ui/playback/playback_controller.h"
+#include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/widgets/marquee_label.h"
-#include "ui/playback/playback_controller.h"
-#include "audio/shared_playback.h"
-#include "ui/table/spreadsheet_table_view.h"
 #include "window_fixture.h"
 
 #include <QAudioOutput>

@@ -4,12 +4,12 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
-#include "ui/tagging/bulk_edit_dialog.h"
 #include "ui/lyrics/lyrics_dialog.h"
 #include "ui/lyrics/lyrics_windows.h"
 #include "ui/mutagen_reader.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/bulk_edit_dialog.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window_fixture.h"
 

@@ -23,7 +23,8 @@ class SpreadsheetViewTest : public ::testing::Test
 protected:
     SpreadsheetViewTest()
     {
-        model.set_tag_columns(normalize_tag_columns(Json::parse(R"(["title", "artist", "rating wmp", "unsycedlyrics"])")));
+        model.set_tag_columns(
+            normalize_tag_columns(Json::parse(R"(["title", "artist", "rating wmp", "unsycedlyrics"])")));
         std::vector<TrackPtr> tracks;
         for (int i = 0; i < 4; ++i) {
             auto track = std::make_shared<Track>(u"/m/%1.mp3"_s.arg(i), u"%1.mp3"_s.arg(i));
@@ -131,12 +132,14 @@ TEST_F(SpreadsheetViewTest, ColumnGuideAppearsAfterTheDragDistance)
 {
     const QPoint start(view.horizontalHeader()->sectionViewportPosition(1) + 20, 10);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
-    QMouseEvent small(QEvent::MouseMove, start + QPoint(1, 0), header->viewport()->mapToGlobal(start + QPoint(1, 0)),
-                      Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent small(QEvent::MouseMove, start + QPoint(1, 0),
+                      header->viewport()->mapToGlobal(start + QPoint(1, 0)), Qt::NoButton, Qt::LeftButton,
+                      {});
     QApplication::sendEvent(header->viewport(), &small);
     EXPECT_FALSE(header->guide_x());
     const QPoint far = start + QPoint(180, 0);
-    QMouseEvent move(QEvent::MouseMove, far, header->viewport()->mapToGlobal(far), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, far, header->viewport()->mapToGlobal(far), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(header->viewport(), &move);
     ASSERT_TRUE(header->guide_x());
     EXPECT_LE(*header->guide_x(), header->viewport()->width() - 3);
@@ -153,7 +156,8 @@ TEST_F(SpreadsheetViewTest, RowsDraggedOntoAPlaylistCarryTheirRows)
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QSignalSpy dropped(&list, &PlaylistListWidget::tracksDropped);
-    std::unique_ptr<QMimeData> data(model.mimeData({model.index(3, 1), model.index(1, 0), model.index(1, 2)}));
+    std::unique_ptr<QMimeData> data(
+        model.mimeData({model.index(3, 1), model.index(1, 0), model.index(1, 2)}));
     const QPoint over = list.visualItemRect(item).center();
     // As a real drag does: enter (which makes the list the drag's target), move, drop.
     QDragEnterEvent enter_rows(over, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});

@@ -3,14 +3,14 @@
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "support/fixtures.h"
+#include "ui/drop_events.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_path_drop_edit.h"
 #include "ui/tagging/auto_number_dialog.h"
 #include "ui/tagging/bulk_edit_dialog.h"
-#include "ui/drop_events.h"
 #include "ui/tagging/genre_completion_line_edit.h"
 #include "ui/tagging/genre_settings_dialog.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/tag_column_settings_dialog.h"
 #include "ui/tagging/title_suffix_dialog.h"
 #include "ui/tagging/title_suffix_settings_dialog.h"
@@ -76,7 +76,8 @@ TEST(GenreCompletionTest, EnterInTheTablesPopupTakesTheHighlightedOrFirstSuggest
 TEST(GenreCompletionTest, CtrlEnterWithThePopupOpenFillsTheSelectionAtOnce)
 {
     PlaylistModel model(normalize_tag_columns(Json::parse(R"(["title", "genre"])")));
-    model.set_tracks({std::make_shared<Track>(u"/m/a.mp3"_s, u"a.mp3"_s), std::make_shared<Track>(u"/m/b.mp3"_s, u"b.mp3"_s),
+    model.set_tracks({std::make_shared<Track>(u"/m/a.mp3"_s, u"a.mp3"_s),
+                      std::make_shared<Track>(u"/m/b.mp3"_s, u"b.mp3"_s),
                       std::make_shared<Track>(u"/m/c.mp3"_s, u"c.mp3"_s)});
     SpreadsheetTableView view;
     view.setModel(&model);

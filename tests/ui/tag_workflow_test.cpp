@@ -4,11 +4,11 @@
 #include "core/settings_keys.h"
 #include "support/fixtures.h"
 #include "tags/tag_reader.h"
-#include "ui/tagging/artwork_drop_label.h"
-#include "ui/table/column_reorder_header.h"
 #include "ui/drop_events.h"
 #include "ui/mutagen_reader.h"
+#include "ui/table/column_reorder_header.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_drop_label.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window_fixture.h"
 

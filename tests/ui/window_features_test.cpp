@@ -2,13 +2,13 @@
 #include "core/playlist_model.h"
 #include "support/fixtures.h"
 #include "ui/table/column_reorder_header.h"
-#include "ui/window/main_window.h"
-#include "ui/widgets/marquee_label.h"
 #include "ui/table/playlist_files.h"
 #include "ui/table/playlist_list_widget.h"
-#include "ui/window_fixture.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/widgets/marquee_label.h"
+#include "ui/window/main_window.h"
 #include "ui/window/update_flow.h"
+#include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,6 @@ protected:
         }
         return nullptr;
     }
-
 };
 
 TEST_F(WindowTest, LanguageSwitchRetranslatesInPlace)
@@ -75,7 +74,8 @@ TEST_F(WindowTest, LanguageSwitchRetranslatesInPlace)
     EXPECT_EQ(list_texts(), QStringList{u"再生キュー"_s});
     EXPECT_EQ(order->currentText(), u"シャッフル再生");
     EXPECT_EQ(order->currentData().toString(), u"shuffle");
-    EXPECT_EQ(action_with_data(u"track_title"_s)->statusTip(), u"タグ保存時に「Track番号_タイトル」へ変更します。");
+    EXPECT_EQ(action_with_data(u"track_title"_s)->statusTip(),
+              u"タグ保存時に「Track番号_タイトル」へ変更します。");
     EXPECT_EQ(window->menuBar()->actions().first()->text(), u"ファイル(&F)");
     EXPECT_EQ(action_with_data(u"en"_s)->text(), u"English"); // language names stay
     EXPECT_EQ(window->statusBar()->currentMessage(), u"表示言語を日本語に変更しました。");
@@ -107,8 +107,9 @@ TEST_F(WindowTest, AddingAFileThatCannotBeReadSaysSo)
     write_bytes(files.path(u"drop/Broken.flac"_s), "this is not audio at all");
     window->add_paths({files.path(u"drop"_s)});
     EXPECT_EQ(titles(), (QStringList{u"Broken"_s, u"Fine"_s}));
-    EXPECT_EQ(dialogs->notices, QStringList{u"Some Files Could Not Be Read: Broken.flac: The file is damaged or its "
-                                            u"format could not be recognised."_s});
+    EXPECT_EQ(dialogs->notices,
+              QStringList{u"Some Files Could Not Be Read: Broken.flac: The file is damaged or its "
+                          u"format could not be recognised."_s});
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Added 2 tracks.");
 }
 
@@ -230,7 +231,8 @@ TEST_F(WindowTest, BrokenSheetsAreReported)
     files.copy(u"formats/missing_image.cue"_s, u"only/broken.cue"_s);
     window->add_paths({files.path(u"only"_s)});
     ASSERT_EQ(dialogs->notices.size(), 1);
-    EXPECT_EQ(dialogs->notices[0], u"CUE Import Error: broken.cue: Referenced audio file was not found: nothere.flac");
+    EXPECT_EQ(dialogs->notices[0],
+              u"CUE Import Error: broken.cue: Referenced audio file was not found: nothere.flac");
 }
 
 TEST_F(WindowTest, CreateRenameDeleteAndCopy)
@@ -266,14 +268,16 @@ TEST_F(WindowTest, CreateRenameDeleteAndCopy)
     window->playlist_list().setCurrentRow(1);
     dialogs->answers.enqueue(true);
     window->remove_playlist();
-    EXPECT_EQ(dialogs->notices.takeLast(), u"Delete Playlist: Delete \"Night\"?\nThe music files will not be deleted.");
+    EXPECT_EQ(dialogs->notices.takeLast(),
+              u"Delete Playlist: Delete \"Night\"?\nThe music files will not be deleted.");
     EXPECT_EQ(window->active_playlist(), PLAYBACK_QUEUE);
     EXPECT_EQ(list_texts(), QStringList{u"Playback Queue"_s});
 }
 
 TEST_F(WindowTest, ClearAndUndoAndM3u)
 {
-    window->add_paths({files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
+    window->add_paths(
+        {files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
     window->clear_current_playlist();
     EXPECT_EQ(window->model().rowCount(), 0);
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Cleared 2 tracks. Press Ctrl+Z to undo.");
@@ -294,7 +298,8 @@ TEST_F(WindowTest, ClearAndUndoAndM3u)
 
 TEST_F(WindowTest, SpreadsheetKeysAndStars)
 {
-    window->add_paths({files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
+    window->add_paths(
+        {files.copy(u"media/plain.mp3"_s, u"1.mp3"_s), files.copy(u"media/plain.flac"_s, u"2.flac"_s)});
     PlaylistModel &model = window->model();
     SpreadsheetTableView &table = window->table();
     window->show();

@@ -4,8 +4,8 @@
 
 #include "core/i18n.h"
 #include "support/fixtures.h"
-#include "ui/window/main_window.h"
 #include "ui/scripted_dialogs.h"
+#include "ui/window/main_window.h"
 
 #include <gtest/gtest.h>
 

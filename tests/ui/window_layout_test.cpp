@@ -3,8 +3,8 @@
 #include "core/i18n.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/hint_label.h"
-#include "ui/window_fixture.h"
 #include "ui/widgets/wrapping_push_button.h"
+#include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
 

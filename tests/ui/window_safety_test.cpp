@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QProgressDialog>
-#include <QTest>
 #include <QStandardPaths>
+#include <QTest>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -105,9 +105,9 @@ TEST_F(WindowFixture, ADamagedStoreAtStartWarnsAfterTheQueueHasLoaded)
     QByteArray queue;
     for (int i = 0; i < 4000; ++i)
         queue += (i ? ", \"" : "\"") + (i % 2 ? song : files.path(u"gone %1.mp3"_s.arg(i))).toUtf8() + "\"";
-    write_bytes(QDir(folder).filePath(u"playlists.json"_s),
-                "{\"version\": 2, \"playlists\": {\"" + PLAYBACK_QUEUE.toUtf8() + "\": [" + queue +
-                    "], \"Cut\": [\"/b.mp3\", \"/c");
+    write_bytes(QDir(folder).filePath(u"playlists.json"_s), "{\"version\": 2, \"playlists\": {\"" +
+                                                                PLAYBACK_QUEUE.toUtf8() + "\": [" + queue +
+                                                                "], \"Cut\": [\"/b.mp3\", \"/c");
 
     MainWindow started(&settings, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
     auto scripted = std::make_unique<ScriptedDialogs>();

@@ -48,7 +48,8 @@ TEST(ArtworkTest, EmbedReplacesEveryPictureWithTheUntouchedBytes)
         ASSERT_TRUE(artwork);
         EXPECT_EQ(artwork->data, gif_bytes);
         // MP4 stores only PNG or JPEG types; the type read back comes from the bytes.
-        EXPECT_EQ(artwork->mime, QString::fromUtf8(c.fixture == std::string("media/cover.m4a") ? "image/gif" : c.mime));
+        EXPECT_EQ(artwork->mime,
+                  QString::fromUtf8(c.fixture == std::string("media/cover.m4a") ? "image/gif" : c.mime));
     }
     const QString mp3 = files.path(u"id3v24.mp3"_s);
     TagLib::MPEG::File file(mp3.toUtf8().constData());

@@ -62,8 +62,8 @@ TEST_F(BulkOperationsTest, AutoNumberOfListedRowsFollowsTheirOrder)
 TEST_F(BulkOperationsTest, TitleSuffix)
 {
     fill(4);
-    const QStringList titles = {u"Song (Off Vocal) "_s, u"Song (off vocal)(instrumental)"_s, u"(instrumental)"_s,
-                                u"Song (instrumental)"_s};
+    const QStringList titles = {u"Song (Off Vocal) "_s, u"Song (off vocal)(instrumental)"_s,
+                                u"(instrumental)"_s, u"Song (instrumental)"_s};
     for (int row = 0; row < 4; ++row)
         model.tracks()[row]->title = titles[row];
     EXPECT_EQ(model.apply_title_suffix({0, 2, 3, 0, 8}, u" (instrumental) "_s, {}, true), 1);
@@ -82,7 +82,9 @@ TEST_F(BulkOperationsTest, BulkValues)
     fill(3);
     for (int row = 0; row < 3; ++row)
         model.tracks()[row]->artist = u"Artist %1"_s.arg(row);
-    EXPECT_EQ(model.apply_bulk_values({0, 1, 2}, {{u"artist"_s, u""_s}, {u"rating wmp"_s, u"9"_s}, {u"nope"_s, 1}}), 3);
+    EXPECT_EQ(
+        model.apply_bulk_values({0, 1, 2}, {{u"artist"_s, u""_s}, {u"rating wmp"_s, u"9"_s}, {u"nope"_s, 1}}),
+        3);
     EXPECT_EQ(model.tracks()[2]->artist, u"");
     EXPECT_EQ(model.tracks()[2]->tag_value(RATING_WMP_KEY), QVariant(5));
     EXPECT_EQ(model.undo_count(), 1);

@@ -82,7 +82,8 @@ TEST(CueGrammarTest, Failures)
 TEST(CueGrammarTest, DecodingOrder)
 {
     const QString text = u"TITLE \"夜明け\"\n"_s;
-    const QByteArray utf16le = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const QByteArray utf16le =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     EXPECT_EQ(decode_cue_text("\xEF\xBB\xBF" + text.toUtf8()), text);
     EXPECT_EQ(decode_cue_text(text.toUtf8()), text);
     EXPECT_EQ(decode_cue_text(utf16le), text);

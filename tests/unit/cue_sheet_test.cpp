@@ -22,8 +22,8 @@ QString failure(const QString &path)
 TEST(CueSheetTest, EveryEncodingAndNamingGivesTheSameTracks)
 {
     const QString image = resolved_path(fixture_path(u"formats/Album.flac"_s));
-    for (const char *name : {"formats/album_utf8bom.cue", "formats/album_utf16.cue", "formats/album_cp932.cue",
-                             "formats/case_backslash.cue"}) {
+    for (const char *name : {"formats/album_utf8bom.cue", "formats/album_utf16.cue",
+                             "formats/album_cp932.cue", "formats/case_backslash.cue"}) {
         SCOPED_TRACE(name);
         const std::vector<Track> tracks = parse_cue_sheet(fixture_path(QString::fromUtf8(name)));
         ASSERT_EQ(tracks.size(), 3u);
@@ -64,15 +64,22 @@ TEST(CueSheetTest, Failures)
         write_bytes(files.path(name), text.toUtf8());
         return files.path(name);
     };
-    EXPECT_EQ(failure(fixture_path(u"formats/missing_image.cue"_s)), u"Referenced audio file was not found: nothere.flac");
+    EXPECT_EQ(failure(fixture_path(u"formats/missing_image.cue"_s)),
+              u"Referenced audio file was not found: nothere.flac");
     EXPECT_EQ(failure(files.path(u"none.cue"_s)), u"CUE sheet was not found: "_s + files.path(u"none.cue"_s));
-    EXPECT_EQ(failure(sheet(u"data.cue"_s, u"FILE Album.flac WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00"_s)),
-              u"The CUE sheet contains no AUDIO tracks with INDEX 01.");
+    EXPECT_EQ(
+        failure(sheet(u"data.cue"_s, u"FILE Album.flac WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00"_s)),
+        u"The CUE sheet contains no AUDIO tracks with INDEX 01.");
     // A FILE between TRACK and INDEX leaves the track without index 1.
-    EXPECT_EQ(failure(sheet(u"between.cue"_s, u"FILE Album.flac WAVE\nTRACK 01 AUDIO\nFILE Album.flac WAVE\nINDEX 01 00:00:00"_s)),
-              u"The CUE sheet contains no AUDIO tracks with INDEX 01.");
-    EXPECT_EQ(failure(sheet(u"late.cue"_s, u"FILE Album.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00"_s)),
-              u"TRACK 02 starts after the end of its audio file.");
+    EXPECT_EQ(
+        failure(sheet(u"between.cue"_s,
+                      u"FILE Album.flac WAVE\nTRACK 01 AUDIO\nFILE Album.flac WAVE\nINDEX 01 00:00:00"_s)),
+        u"The CUE sheet contains no AUDIO tracks with INDEX 01.");
+    EXPECT_EQ(
+        failure(sheet(
+            u"late.cue"_s,
+            u"FILE Album.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:04:00"_s)),
+        u"TRACK 02 starts after the end of its audio file.");
     EXPECT_EQ(failure(sheet(u"text.cue"_s, u"FILE notes.txt WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00"_s)),
               u"The referenced audio format is not supported: notes.txt");
 }
@@ -82,8 +89,8 @@ TEST(CueSheetTest, OneFilePerTrackRunsToEachFilesEnd)
     FixtureCopies files;
     files.copy(u"formats/Album.flac"_s, u"a.flac"_s);
     files.copy(u"media/plain.flac"_s, u"b.flac"_s);
-    write_bytes(files.path(u"two.cue"_s),
-                "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nFILE b.flac WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+    write_bytes(files.path(u"two.cue"_s), "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nFILE b.flac "
+                                          "WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
     const std::vector<Track> tracks = parse_cue_sheet(files.path(u"two.cue"_s));
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].cue_end_ms, 3000);
@@ -108,7 +115,8 @@ TEST(CueSheetTest, AddingPathsExpandsSheetsAndSkipsTheirImages)
         order << track.filename + u'|' + track.title;
     EXPECT_EQ(order, (QStringList{u"Album.flac|一曲目"_s, u"Album.flac|二曲目"_s, u"Album.flac|Track 03"_s,
                                   u"Track 2.mp3|Track 2"_s, u"Track 10.mp3|Track 10"_s}));
-    EXPECT_EQ(first.sheet_errors, QStringList{u"broken.cue: Referenced audio file was not found: nothere.flac"_s});
+    EXPECT_EQ(first.sheet_errors,
+              QStringList{u"broken.cue: Referenced audio file was not found: nothere.flac"_s});
 
     QSet<QString> known;
     for (const Track &track : first.tracks)

@@ -25,7 +25,7 @@ TEST(FileNamesTest, SanitizeFilenameComponent)
         {u" . leading"_s, u"leading"_s},
         {u"😀🎵"_s, u""_s},
         {u"a\tb\u200Bc\u0007d"_s, u"a b c d"_s},
-        {u"café"_s, u"caf"_s},                 // é has no CP932 form
+        {u"café"_s, u"caf"_s}, // é has no CP932 form
         {u"夜明けの歌"_s, u"夜明けの歌"_s},
         {u"a<b>c|d*e\"f/g\\h"_s, u"a b c d e f g h"_s},
         {u"\uE000private"_s, u"private"_s},
@@ -42,8 +42,8 @@ TEST(FileNamesTest, SanitizeFilenameComponent)
 TEST(FileNamesTest, FilenameTagNumber)
 {
     const std::tuple<QString, qint64, QString> cases[] = {
-        {u"1"_s, 9, u"01"_s},  {u"007"_s, 9, u"07"_s}, {u"123"_s, 9, u"123"_s}, {u"０３"_s, 9, u"03"_s},
-        {u" 4 "_s, 9, u"04"_s}, {u""_s, 5, u"05"_s},   {u"A"_s, 5, u"A"_s},     {u"1/2"_s, 5, u"1 2"_s},
+        {u"1"_s, 9, u"01"_s},   {u"007"_s, 9, u"07"_s}, {u"123"_s, 9, u"123"_s}, {u"０３"_s, 9, u"03"_s},
+        {u" 4 "_s, 9, u"04"_s}, {u""_s, 5, u"05"_s},    {u"A"_s, 5, u"A"_s},     {u"1/2"_s, 5, u"1 2"_s},
         {u"?"_s, 12, u"12"_s},  {u"0"_s, 3, u"00"_s},
     };
     for (const auto &[value, fallback, expected] : cases)
@@ -102,8 +102,8 @@ TEST(FileNamesTest, ExtensionsAndSidecars)
 
 TEST(FileNamesTest, NaturalFilenameOrder)
 {
-    QStringList names = {u"Track 10.mp3"_s, u"track 2.mp3"_s, u"Track 2b.mp3"_s, u"Track.mp3"_s,
-                         u"Track 02.flac"_s, u"Track １.mp3"_s};
+    QStringList names = {u"Track 10.mp3"_s, u"track 2.mp3"_s,   u"Track 2b.mp3"_s,
+                         u"Track.mp3"_s,    u"Track 02.flac"_s, u"Track １.mp3"_s};
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return _natural_filename_key(a, {}) < _natural_filename_key(b, {});
     });

@@ -14,10 +14,12 @@ struct LanguageGuard
 TEST(I18nTest, NormalizeLanguage)
 {
     const std::pair<QVariant, const char *> cases[] = {
-        {QStringLiteral("ja"), "ja"},    {QStringLiteral("ja_JP"), "ja"}, {QStringLiteral("JA"), "ja"},
-        {QStringLiteral("ja-"), "ja"},   {QStringLiteral("Ja-jp"), "ja"}, {QStringLiteral("jav"), "en"},
-        {QStringLiteral("en"), "en"},    {QStringLiteral("fr"), "en"},    {QStringLiteral(""), "en"},
-        {QVariant(), "en"},              {QStringLiteral(" ja"), "en"},
+        {QStringLiteral("ja"), "ja"},    {QStringLiteral("ja_JP"), "ja"},
+        {QStringLiteral("JA"), "ja"},    {QStringLiteral("ja-"), "ja"},
+        {QStringLiteral("Ja-jp"), "ja"}, {QStringLiteral("jav"), "en"},
+        {QStringLiteral("en"), "en"},    {QStringLiteral("fr"), "en"},
+        {QStringLiteral(""), "en"},      {QVariant(), "en"},
+        {QStringLiteral(" ja"), "en"},
     };
     for (const auto &[input, expected] : cases)
         EXPECT_EQ(normalize_language(input), QLatin1StringView(expected)) << input.toString().toStdString();

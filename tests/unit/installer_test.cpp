@@ -15,9 +15,9 @@
 #include <QThread>
 
 #include <sys/statvfs.h>
-#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -33,7 +33,8 @@ QMap<QString, QByteArray> tree(const QString &root)
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(QDir(root).relativeFilePath(path), QCryptographicHash::hash(read_bytes(path), QCryptographicHash::Sha256));
+        files.insert(QDir(root).relativeFilePath(path),
+                     QCryptographicHash::hash(read_bytes(path), QCryptographicHash::Sha256));
     }
     return files;
 }
@@ -84,7 +85,8 @@ TEST_F(InstallerTest, ReplacesRemovesBacksUpAndRecords)
 
     const QStringList runs = QDir(backups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_TRUE(QRegularExpression(u"^1\\.0\\.0-before-1\\.1\\.0-\\d{8}-\\d{6}$"_s).match(runs[0]).hasMatch()) << runs[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(u"^1\\.0\\.0-before-1\\.1\\.0-\\d{8}-\\d{6}$"_s).match(runs[0]).hasMatch())
+        << runs[0].toStdString();
     const QString backup = QDir(backups()).filePath(runs[0]);
     EXPECT_EQ(tree(backup).keys(), (QStringList{u"Vellora"_s, u"data/readme.txt"_s, u"old.dll"_s}));
     EXPECT_EQ(read_bytes(backup + u"/data/readme.txt"_s), "old readme");
@@ -95,11 +97,13 @@ TEST_F(InstallerTest, ReplacesRemovesBacksUpAndRecords)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "product", "architecture", "from_version", "to_version",
-                                              "installed_at", "backup_directory"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "product", "architecture", "from_version",
+                                              "to_version", "installed_at", "backup_directory"}));
     EXPECT_EQ(json["backup_directory"], backup.toStdString());
-    EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?[+-]\\d\\d:\\d\\d$"_s)
-                    .match(QString::fromStdString(json["installed_at"])).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?[+-]\\d\\d:\\d\\d$"_s)
+            .match(QString::fromStdString(json["installed_at"]))
+            .hasMatch());
     EXPECT_TRUE(record.startsWith("{\n  \"schema\": 1,\n  \"product\": \"Vellora\","));
 }
 
@@ -285,7 +289,8 @@ protected:
     {
         volume = dir.filePath(u"volume"_s);
         QDir().mkpath(volume);
-        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=384k"_s, u"tmpfs"_s, volume}) != 0)
+        if (QProcess::execute(u"mount"_s,
+                              {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=384k"_s, u"tmpfs"_s, volume}) != 0)
             GTEST_SKIP() << "mounting a tmpfs is not allowed here";
         mounted = true;
         QDirIterator it(install(), QDir::Files, QDirIterator::Subdirectories);
@@ -350,8 +355,10 @@ TEST_F(SmallVolumeTest, ARestoreThatFailsIsReportedAndFinishedByTheNextRun)
             thrown<IncompleteRollbackError>([&] { apply_update(o); })) {
         const QString message = error->message();
         EXPECT_TRUE(message.contains(u"No space left on device"_s)) << message.toStdString();
-        EXPECT_TRUE(message.contains(u"These files could not be restored:\nVellora: "_s)) << message.toStdString();
-        EXPECT_TRUE(message.contains(u"Their previous versions are in: "_s + volume + u"/state/update-backups/1.0.0-before-1.1.0-"_s))
+        EXPECT_TRUE(message.contains(u"These files could not be restored:\nVellora: "_s))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(u"Their previous versions are in: "_s + volume +
+                                     u"/state/update-backups/1.0.0-before-1.1.0-"_s))
             << message.toStdString();
     }
     QStringList pending;
@@ -439,11 +446,12 @@ TEST(InstallerRulesTest, ProtectedInstallationsAndElevatedArguments)
     line.wait_pid = 42;
     line.current_version = u"1.0.0"_s;
     EXPECT_EQ(elevated_arguments(line),
-              (QStringList{u"--patch"_s, line.patch, u"--install-dir"_s, line.install_dir, u"--wait-pid"_s, u"42"_s,
-                           u"--current-version"_s, u"1.0.0"_s, u"--elevated"_s}));
+              (QStringList{u"--patch"_s, line.patch, u"--install-dir"_s, line.install_dir, u"--wait-pid"_s,
+                           u"42"_s, u"--current-version"_s, u"1.0.0"_s, u"--elevated"_s}));
     line.backup_root = u"D:\\b"_s;
     line.silent = true;
-    EXPECT_EQ(elevated_arguments(line).mid(8), (QStringList{u"--backup-root"_s, u"D:\\b"_s, u"--silent"_s, u"--elevated"_s}));
+    EXPECT_EQ(elevated_arguments(line).mid(8),
+              (QStringList{u"--backup-root"_s, u"D:\\b"_s, u"--silent"_s, u"--elevated"_s}));
 
     qputenv("LOCALAPPDATA", "/home/x/Local");
     EXPECT_EQ(_backup_root({}), u"/home/x/Local/Kestrelwood Consulting/Vellora/update-backups");
@@ -454,17 +462,18 @@ TEST(InstallerRulesTest, CommandLine)
 {
     QString error;
     bool help = false;
-    const auto parsed = parse_command_line({u"--patch"_s, u"p.zip"_s, u"--install-dir=dir"_s, u"--current-version"_s,
-                                            u"1.0.0"_s, u"--wait-pid"_s, u"12"_s, u"--silent"_s},
-                                           error, help);
+    const auto parsed =
+        parse_command_line({u"--patch"_s, u"p.zip"_s, u"--install-dir=dir"_s, u"--current-version"_s,
+                            u"1.0.0"_s, u"--wait-pid"_s, u"12"_s, u"--silent"_s},
+                           error, help);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->install_dir, u"dir");
     EXPECT_EQ(parsed->wait_pid, 12);
     EXPECT_TRUE(parsed->silent);
     EXPECT_FALSE(parse_command_line({u"--patch"_s, u"p"_s}, error, help));
     EXPECT_TRUE(error.contains(u"--install-dir"_s));
-    EXPECT_FALSE(parse_command_line({u"--patch"_s, u"p"_s, u"--install-dir"_s, u"d"_s, u"--current-version"_s, u"1.0"_s,
-                                     u"--wait-pid"_s, u"soon"_s},
+    EXPECT_FALSE(parse_command_line({u"--patch"_s, u"p"_s, u"--install-dir"_s, u"d"_s, u"--current-version"_s,
+                                     u"1.0"_s, u"--wait-pid"_s, u"soon"_s},
                                     error, help));
     EXPECT_FALSE(parse_command_line({u"--bogus"_s}, error, help));
     EXPECT_FALSE(parse_command_line({u"--help"_s}, error, help));

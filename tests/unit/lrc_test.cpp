@@ -27,7 +27,7 @@ TEST(LrcTest, LineGrammar)
         {u"[00:12:34]x"_s, {{12340, u"x"_s}}, {}},
         {u"[1:02]x"_s, {{62000, u"x"_s}}, {}},
         {u"[001:02.500]x"_s, {{62500, u"x"_s}}, {}},
-        {u"[01:75.00]x"_s, {{119000, u"x"_s}}, {}},      // seconds above 59 read as 59
+        {u"[01:75.00]x"_s, {{119000, u"x"_s}}, {}},           // seconds above 59 read as 59
         {u"[００:０５.００]全角"_s, {{5000, u"全角"_s}}, {}}, // digits of any script
         {u"[00:10.00][01:10.00]Chorus"_s, {{10000, u"Chorus"_s}, {70000, u"Chorus"_s}}, {}},
         {u"[00:01.00][00:02.00]"_s, {{1000, u""_s}, {2000, u""_s}}, {}},
@@ -51,8 +51,7 @@ TEST(LrcTest, LineGrammar)
 
 TEST(LrcTest, LinesAndWriterOutput)
 {
-    const LrcDocument document =
-        parse_lrc(u"\uFEFF[00:02.00]b\r\n[ti:T]\r[00:01.00]a\u2028plain\n\n"_s);
+    const LrcDocument document = parse_lrc(u"\uFEFF[00:02.00]b\r\n[ti:T]\r[00:01.00]a\u2028plain\n\n"_s);
     ASSERT_EQ(document.entries.size(), 4u);
     EXPECT_EQ(document.entries[2], (LrcEntry{std::nullopt, u"plain"_s}));
     EXPECT_EQ(document.entries[3], (LrcEntry{std::nullopt, u""_s}));
@@ -68,7 +67,7 @@ TEST(LrcTest, LinesAndWriterOutput)
 TEST(LrcTest, Timestamps)
 {
     const std::pair<qint64, const char *> formatted[] = {
-        {62509, "[01:02.50]"}, {0, "[00:00.00]"}, {-5, "[00:00.00]"}, {125 * 60000, "[125:00.00]"},
+        {62509, "[01:02.50]"},        {0, "[00:00.00]"}, {-5, "[00:00.00]"}, {125 * 60000, "[125:00.00]"},
         {60'000'000, "[1000:00.00]"},
     };
     for (const auto &[ms, text] : formatted)
@@ -77,9 +76,12 @@ TEST(LrcTest, Timestamps)
     EXPECT_TRUE(parse_lrc(format_timestamp(60'000'000) + u"late"_s).synchronized_entries().empty());
 
     const std::pair<const char *, std::optional<qint64>> typed[] = {
-        {"1:02.5", 62500}, {"[01:02.50]", 62500}, {"01:02", 62000}, {"01:02:345", 62345},
-        {"[01:02", 62000}, {" 00:01.00] ", 1000}, {"1:2", std::nullopt}, {"01:02.5000", std::nullopt},
-        {"x01:02", std::nullopt}, {"", std::nullopt}, {"[01:02]x", std::nullopt},
+        {"1:02.5", 62500},          {"[01:02.50]", 62500},
+        {"01:02", 62000},           {"01:02:345", 62345},
+        {"[01:02", 62000},          {" 00:01.00] ", 1000},
+        {"1:2", std::nullopt},      {"01:02.5000", std::nullopt},
+        {"x01:02", std::nullopt},   {"", std::nullopt},
+        {"[01:02]x", std::nullopt},
     };
     for (const auto &[text, ms] : typed)
         EXPECT_EQ(parse_timestamp(QString::fromUtf8(text)), ms) << text;
@@ -88,7 +90,7 @@ TEST(LrcTest, Timestamps)
 TEST(LrcTest, ActiveIndex)
 {
     const Entries entries = {{1000, u"a"_s}, {2000, u"b"_s}, {2000, u"c"_s}, {5000, u"d"_s}};
-    const std::pair<qint64, int> cases[] = {{0, -1}, {999, -1}, {1000, 0}, {1999, 0}, {2000, 2},
+    const std::pair<qint64, int> cases[] = {{0, -1},   {999, -1}, {1000, 0},  {1999, 0}, {2000, 2},
                                             {4999, 2}, {5000, 3}, {99999, 3}, {-50, -1}};
     for (const auto &[position, index] : cases)
         EXPECT_EQ(active_lyric_index(entries, position), index) << position;
@@ -104,8 +106,10 @@ TEST(LrcTest, SidecarPaths)
     Track cue(u"/m/image.flac"_s, u"image.flac"_s);
     cue.cue_path = u"/sheets/Album.cue"_s;
     const std::pair<QString, const char *> numbers[] = {
-        {u"3"_s, "/sheets/Album - Track 03.lrc"}, {u"03/12"_s, "/sheets/Album - Track 03.lrc"},
-        {u"112"_s, "/sheets/Album - Track 112.lrc"}, {u"7"_s, "/sheets/Album - Track 07.lrc"},
+        {u"3"_s, "/sheets/Album - Track 03.lrc"},
+        {u"03/12"_s, "/sheets/Album - Track 03.lrc"},
+        {u"112"_s, "/sheets/Album - Track 112.lrc"},
+        {u"7"_s, "/sheets/Album - Track 07.lrc"},
     };
     for (const auto &[number, path] : numbers) {
         cue.track_number = number;
@@ -134,9 +138,10 @@ TEST(LrcTest, FilesInEveryEncodingLoadAlikeAndSaveAsUtf8WithCrLf)
     EXPECT_TRUE(load_lrc(files.path(u"missing.lrc"_s)).entries.empty());
     const QString target = files.path(u"new/folder/song.lrc"_s);
     EXPECT_EQ(save_lrc(target, reference), target);
-    EXPECT_EQ(read_bytes(target), "\xEF\xBB\xBF" + QString(u"[ti:夜明けの歌]\r\n[ar:山田 花子]\r\n[00:00.50]一行目\r\n"
-                                                          "[00:01.20]くりかえし\r\n[00:02.40]くりかえし\r\n"_s)
-                                                          .toUtf8());
+    EXPECT_EQ(read_bytes(target),
+              "\xEF\xBB\xBF" + QString(u"[ti:夜明けの歌]\r\n[ar:山田 花子]\r\n[00:00.50]一行目\r\n"
+                                       "[00:01.20]くりかえし\r\n[00:02.40]くりかえし\r\n"_s)
+                                   .toUtf8());
     EXPECT_FALSE(QFile::exists(target + u".tmp"_s));
 
     const QString binary = files.path(u"binary.lrc"_s);

@@ -141,7 +141,8 @@ TEST_F(ParallelReadTest, StoredEntriesGiveTheSequentialResult)
     EXPECT_EQ(records.missing.front()->to_dict(), missing.front());
     EXPECT_EQ(records.missing.front()->path, files.path(u"drop/gone.mp3"_s));
 
-    const PlaylistRecords stopped = read_playlist_entries(entries, nullptr, [](qsizetype, qsizetype) { return false; });
+    const PlaylistRecords stopped =
+        read_playlist_entries(entries, nullptr, [](qsizetype, qsizetype) { return false; });
     EXPECT_TRUE(stopped.tracks.empty());
     EXPECT_EQ(stopped.handled, 0);
 }

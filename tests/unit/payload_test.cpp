@@ -34,11 +34,12 @@ TEST(PayloadTest, DecodesLeniently)
     EXPECT_EQ((++it)->second, QVariant(u"😀"_s));
 
     const std::pair<QByteArray, int> ratings[] = {
-        {R"({"rating wmp":null})", 0}, {R"({"rating wmp":false})", 0}, {R"({"rating wmp":3.9})", 3},
-        {R"({"rating wmp":" 2 "})", 2}, {R"({"rating wmp":"x"})", 0},  {R"({"rating wmp":-4})", 0},
+        {R"({"rating wmp":null})", 0},  {R"({"rating wmp":false})", 0}, {R"({"rating wmp":3.9})", 3},
+        {R"({"rating wmp":" 2 "})", 2}, {R"({"rating wmp":"x"})", 0},   {R"({"rating wmp":-4})", 0},
     };
     for (const auto &[payload, stars] : ratings)
-        EXPECT_EQ(*_decode_custom_tag_payload(payload).find(RATING_WMP_KEY), QVariant(stars)) << payload.data();
+        EXPECT_EQ(*_decode_custom_tag_payload(payload).find(RATING_WMP_KEY), QVariant(stars))
+            << payload.data();
 
     // Nesting far deeper than any payload needs is refused as a whole (copying such a value would
     // exhaust the stack); modest nesting is kept as text.
@@ -46,16 +47,17 @@ TEST(PayloadTest, DecodesLeniently)
     for (const QByteArray &payload :
          {QByteArray("[1,2]"), QByteArray("not json"), QByteArray(""), QByteArray("\"s\""), deep})
         EXPECT_TRUE(_decode_custom_tag_payload(payload).empty()) << payload.left(40).data();
-    EXPECT_EQ(*_decode_custom_tag_payload(R"({"comment":[[1],{"a":[]}]})").find(u"comment"), QVariant(uR"([[1],{"a":[]}])"_s));
+    EXPECT_EQ(*_decode_custom_tag_payload(R"({"comment":[[1],{"a":[]}]})").find(u"comment"),
+              QVariant(uR"([[1],{"a":[]}])"_s));
     // Invalid UTF-8 is replaced, not fatal.
     EXPECT_EQ(*_decode_custom_tag_payload("{\"mood\":\"a\xff\"}").find(u"mood"), QVariant(u"a\uFFFD"_s));
 }
 
 TEST(PayloadTest, WmpRatingBytes)
 {
-    const std::pair<qint64, int> cases[] = {{0, 0},   {1, 1},   {32, 1},   {33, 2},   {96, 2},  {97, 3},
-                                            {162, 3}, {163, 4}, {225, 4},  {226, 5},  {255, 5}, {-7, 0},
-                                            {999, 5}, {64, 2},  {128, 3},  {196, 4}};
+    const std::pair<qint64, int> cases[] = {{0, 0},   {1, 1},   {32, 1},  {33, 2},  {96, 2},  {97, 3},
+                                            {162, 3}, {163, 4}, {225, 4}, {226, 5}, {255, 5}, {-7, 0},
+                                            {999, 5}, {64, 2},  {128, 3}, {196, 4}};
     for (const auto &[byte, stars] : cases)
         EXPECT_EQ(_wmp_rating_from_byte(byte), stars) << byte;
     for (int stars = 0; stars <= 5; ++stars)

@@ -54,7 +54,8 @@ protected:
     {
         g_tester_failures.clear();
         previous_handler = qInstallMessageHandler(collect_tester_messages);
-        model.set_tag_columns(normalize_tag_columns(Json::parse(R"(["title", "artist", "rating wmp", "comment", "track"])")));
+        model.set_tag_columns(
+            normalize_tag_columns(Json::parse(R"(["title", "artist", "rating wmp", "comment", "track"])")));
     }
     int column(const char *key) { return model.column_for_key(QString::fromUtf8(key)).value(); }
     bool edit(int row, const char *key, const QVariant &value)
@@ -80,8 +81,9 @@ TEST_F(PlaylistModelTest, ColumnsAndCells)
     QStringList keys;
     for (const TableColumn &c : model.columns())
         keys << c.key;
-    EXPECT_EQ(keys, (QStringList{u"number"_s, u"title"_s, u"artist"_s, u"rating wmp"_s, u"comment"_s, u"track"_s,
-                                 u"filename"_s, u"codec"_s, u"quality_text"_s, u"duration_text"_s}));
+    EXPECT_EQ(keys,
+              (QStringList{u"number"_s, u"title"_s, u"artist"_s, u"rating wmp"_s, u"comment"_s, u"track"_s,
+                           u"filename"_s, u"codec"_s, u"quality_text"_s, u"duration_text"_s}));
     EXPECT_EQ(model.column_key(99), u"");
 
     model.set_tracks(tracks({u"A"_s, u"B"_s}));
@@ -89,7 +91,8 @@ TEST_F(PlaylistModelTest, ColumnsAndCells)
     EXPECT_EQ(model.data(model.index(1, 0)), QVariant(2));
     EXPECT_EQ(model.data(model.index(1, column("rating wmp"))), QVariant(u"★★★☆☆"_s));
     EXPECT_EQ(model.data(model.index(1, column("rating wmp")), Qt::EditRole), QVariant(3));
-    EXPECT_EQ(model.data(model.index(0, column("track")), Qt::TextAlignmentRole), QVariant(int(Qt::AlignCenter)));
+    EXPECT_EQ(model.data(model.index(0, column("track")), Qt::TextAlignmentRole),
+              QVariant(int(Qt::AlignCenter)));
     EXPECT_EQ(model.data(model.index(0, column("title")), Qt::UserRole).value<TrackPtr>(), model.tracks()[0]);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal), QVariant(u"Title"_s));
     EXPECT_EQ(model.headerData(4, Qt::Vertical), QVariant(5));
@@ -109,7 +112,8 @@ TEST_F(PlaylistModelTest, SetDataNormalisesAndFollowsTheChangeRule)
     };
     for (const auto &[value, stars] : ratings) {
         EXPECT_TRUE(edit(0, "rating wmp", value));
-        EXPECT_EQ(model.tracks()[0]->tag_value(RATING_WMP_KEY), QVariant(stars)) << value.toString().toStdString();
+        EXPECT_EQ(model.tracks()[0]->tag_value(RATING_WMP_KEY), QVariant(stars))
+            << value.toString().toStdString();
     }
     EXPECT_TRUE(edit(0, "comment", u"  note "_s));
     EXPECT_EQ(model.tracks()[0]->tag_value(u"comment"_s), QVariant(u"note"_s));
@@ -432,7 +436,8 @@ TEST_F(PlaylistModelTest, DragAndDropReorders)
     EXPECT_FALSE(model.dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
     EXPECT_TRUE(model.dropMimeData(&foreign, Qt::IgnoreAction, 0, 0, {}));
 
-    std::unique_ptr<QMimeData> data(model.mimeData({model.index(2, 0), model.index(0, 3), model.index(2, 1)}));
+    std::unique_ptr<QMimeData> data(
+        model.mimeData({model.index(2, 0), model.index(0, 3), model.index(2, 1)}));
     EXPECT_EQ(data->formats(), QStringList{INTERNAL_MIME});
     EXPECT_EQ(data->data(INTERNAL_MIME), "[0, 2]");
 }

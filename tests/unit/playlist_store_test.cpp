@@ -35,7 +35,8 @@ TEST_F(PlaylistStoreTest, FreshStoreHoldsTheQueueAndWritesNothing)
 TEST_F(PlaylistStoreTest, WritesTheExactFormat)
 {
     PlaylistStore store(app_dir());
-    store.playlists.set(u"夜のうた"_s, Json::array({"/music/曲.flac", Json{{"kind", "cue_track"}, {"path", "/d.flac"}}}));
+    store.playlists.set(u"夜のうた"_s,
+                        Json::array({"/music/曲.flac", Json{{"kind", "cue_track"}, {"path", "/d.flac"}}}));
     store.playlists.set(u"Empty"_s, Json::array());
     store.save();
     EXPECT_EQ(read_bytes(store.path()), QString(uR"({
@@ -51,7 +52,8 @@ TEST_F(PlaylistStoreTest, WritesTheExactFormat)
     ],
     "Empty": []
   }
-})"_s).toUtf8());
+})"_s)
+                                            .toUtf8());
     EXPECT_FALSE(QFile::exists(QDir(app_dir()).filePath(u"playlists.tmp"_s)));
     PlaylistStore again(app_dir());
     EXPECT_EQ(again.serialize(), store.serialize());
@@ -91,9 +93,11 @@ TEST_F(PlaylistStoreTest, DamagedFileIsKeptAsideWithWhatCouldBeRead)
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const std::tuple<QByteArray, QStringList, QString> cases[] = {
         {R"({"version": 2, "playlists": {"A": ["/a1", "/a2"], "B": ["/b1", {"kind": "cue_track", "path": "/c", "cue_st)",
-         {PLAYBACK_QUEUE, u"A"_s, u"B"_s}, uR"({"A":["/a1","/a2"],"B":["/b1"]})"_s},
+         {PLAYBACK_QUEUE, u"A"_s, u"B"_s},
+         uR"({"A":["/a1","/a2"],"B":["/b1"]})"_s},
         {R"({"playlists": {"A": ["/a"], "C": [{"kind": "cue_track", "path": "/x", "z": )" + deep + "}]}}",
-         {PLAYBACK_QUEUE, u"A"_s, u"C"_s}, uR"({"A":["/a"],"C":[]})"_s},
+         {PLAYBACK_QUEUE, u"A"_s, u"C"_s},
+         uR"({"A":["/a"],"C":[]})"_s},
         {deep, {PLAYBACK_QUEUE}, u"{}"_s},
         {"not json", {PLAYBACK_QUEUE}, u"{}"_s},
         {R"({"playlists": ["an", "array"]})", {PLAYBACK_QUEUE}, u"{}"_s},
@@ -114,7 +118,9 @@ TEST_F(PlaylistStoreTest, DamagedFileIsKeptAsideWithWhatCouldBeRead)
             ASSERT_TRUE(store.damage());
             const PlaylistStoreDamage &damage = *store.damage();
             EXPECT_EQ(damage.recovered_playlists, expected.size() - 1);
-            EXPECT_TRUE(QRegularExpression(u"/playlists\\.damaged-\\d{8}-\\d{6}(-\\d+)?\\.json$"_s).match(damage.kept_path).hasMatch())
+            EXPECT_TRUE(QRegularExpression(u"/playlists\\.damaged-\\d{8}-\\d{6}(-\\d+)?\\.json$"_s)
+                            .match(damage.kept_path)
+                            .hasMatch())
                 << damage.kept_path.toStdString();
             EXPECT_EQ(read_bytes(damage.kept_path), bytes);
             QFile::remove(damage.kept_path);
@@ -149,7 +155,8 @@ TEST_F(PlaylistStoreTest, DefaultFolderAndRename)
     QCoreApplication::setOrganizationName(u"Kestrelwood Consulting"_s);
     QCoreApplication::setApplicationName(u"Vellora"_s);
     PlaylistStore store;
-    EXPECT_EQ(store.directory(), qEnvironmentVariable("XDG_DATA_HOME") + u"/Kestrelwood Consulting/Vellora"_s);
+    EXPECT_EQ(store.directory(),
+              qEnvironmentVariable("XDG_DATA_HOME") + u"/Kestrelwood Consulting/Vellora"_s);
     store.playlists.set(u"A"_s, Json::array());
     store.playlists.set(u"B"_s, Json::array());
     EXPECT_TRUE(store.rename(u"A"_s, u"Z"_s));

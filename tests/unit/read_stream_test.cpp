@@ -43,11 +43,12 @@ TEST(BufferedReadStreamTest, ReadsWhatTagLibsOwnStreamReads)
     }
 
     std::vector<StreamStep> steps = {
-        {0, TagLib::IOStream::Beginning, 10},          {0, TagLib::IOStream::Current, 4},
-        {WINDOW - 3, TagLib::IOStream::Beginning, 8},  // across the first window's end
-        {-128, TagLib::IOStream::End, 1024},           // past the end: a short read
-        {5, TagLib::IOStream::End, 16},                // beyond the end: nothing
-        {-10, TagLib::IOStream::Beginning, 4},         // before the start: the position stays
+        {0, TagLib::IOStream::Beginning, 10},
+        {0, TagLib::IOStream::Current, 4},
+        {WINDOW - 3, TagLib::IOStream::Beginning, 8},   // across the first window's end
+        {-128, TagLib::IOStream::End, 1024},            // past the end: a short read
+        {5, TagLib::IOStream::End, 16},                 // beyond the end: nothing
+        {-10, TagLib::IOStream::Beginning, 4},          // before the start: the position stays
         {100, TagLib::IOStream::Beginning, WINDOW * 2}, // larger than the window
         {-WINDOW - 100, TagLib::IOStream::Current, 300},
         {10, TagLib::IOStream::Beginning, ULONG_MAX - 1}, // a damaged length field: the rest of the file

@@ -27,8 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const WRITABLE_FIXTURES[] = {"media/id3v24.mp3", "media/plain.mp3", "media/id3.wav",  "media/plain.aiff",
-                                         "media/picture.flac", "media/plain.ogg", "media/plain.opus", "media/cover.m4a"};
+const char *const WRITABLE_FIXTURES[] = {"media/id3v24.mp3", "media/plain.mp3",    "media/id3.wav",
+                                         "media/plain.aiff", "media/picture.flac", "media/plain.ogg",
+                                         "media/plain.opus", "media/cover.m4a"};
 
 // Lyrics long enough that the tags outgrow any padding the file has.
 QString long_lyrics()
@@ -116,7 +117,8 @@ public:
     {
         QProcess mount;
         mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=512k"_s, u"tmpfs"_s, dir.path()});
-        mounted_ = mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        mounted_ =
+            mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
     }
     ~SmallTmpfs()
     {
@@ -150,7 +152,8 @@ TEST(SafeSaveTest, FullDiskLeavesTheFileAsItWas)
         for (const bool room_for_copy : {false, true}) {
             SmallTmpfs volume;
             if (!volume.mounted())
-                GTEST_SKIP() << "mounting a tmpfs is not allowed here; the file-size limit test covers refused writes";
+                GTEST_SKIP()
+                    << "mounting a tmpfs is not allowed here; the file-size limit test covers refused writes";
             const QString path = volume.path(QFileInfo(QString::fromUtf8(fixture)).fileName());
             ASSERT_TRUE(QFile::copy(fixture_path(QString::fromUtf8(fixture)), path));
             Track track = from_path(path);
@@ -247,8 +250,10 @@ TEST(SafeSaveTest, MislabelledFilesAreRefusedAndReadForWhatTheyHold)
         {"media/cover.m4a", "m4a.mp3", "This file holds MP4 audio, which its extension .mp3 does not name."},
         {"media/plain.mp3", "mp3.wav", "This file holds MP3 audio, which its extension .wav does not name."},
         {"media/cover.m4a", "m4a.wav", "This file holds MP4 audio, which its extension .wav does not name."},
-        {"media/plain.flac", "flac.m4a", "This file holds FLAC audio, which its extension .m4a does not name."},
-        {"media/plain.ogg", "ogg.flac", "This file holds Ogg Vorbis audio, which its extension .flac does not name."},
+        {"media/plain.flac", "flac.m4a",
+         "This file holds FLAC audio, which its extension .m4a does not name."},
+        {"media/plain.ogg", "ogg.flac",
+         "This file holds Ogg Vorbis audio, which its extension .flac does not name."},
         {"media/id3.aiff", "aiff.wav", "This file holds AIFF audio, which its extension .wav does not name."},
     };
     for (const Case &c : cases) {
@@ -264,7 +269,8 @@ TEST(SafeSaveTest, MislabelledFilesAreRefusedAndReadForWhatTheyHold)
         EXPECT_THROW(embed_artwork(path, fixture_path(u"media/cover.png"_s)), TagError);
         EXPECT_EQ(read_bytes(path), before);
         // Read as what it is: the real container's duration and tags.
-        EXPECT_EQ(from_path(path).duration_ms, from_path(fixture_path(QString::fromUtf8(c.fixture))).duration_ms);
+        EXPECT_EQ(from_path(path).duration_ms,
+                  from_path(fixture_path(QString::fromUtf8(c.fixture))).duration_ms);
     }
     EXPECT_EQ(from_path(files.path(u"m4a.mp3"_s)).codec, u"AAC");
     EXPECT_TRUE(read_artwork(files.path(u"m4a.mp3"_s)));

@@ -71,9 +71,9 @@ TEST_F(SettingsTest, MigrationWithTheNativeStores)
 TEST_F(SettingsTest, BooleanRule)
 {
     const std::pair<QVariant, bool> cases[] = {
-        {u"1"_s, true},  {u"on"_s, true},  {u"YES"_s, true}, {u"True"_s, true}, {true, true},
-        {u"0"_s, false}, {u"off"_s, false}, {u" yes"_s, false}, {u""_s, false}, {QVariant(), false},
-        {false, false},  {u"y"_s, false},
+        {u"1"_s, true}, {u"on"_s, true},     {u"YES"_s, true},  {u"True"_s, true},
+        {true, true},   {u"0"_s, false},     {u"off"_s, false}, {u" yes"_s, false},
+        {u""_s, false}, {QVariant(), false}, {false, false},    {u"y"_s, false},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(setting_to_bool(value), expected) << value.toString().toStdString();
@@ -226,8 +226,9 @@ TEST_F(SettingsTest, TextListNormalisers)
 TEST_F(SettingsTest, TagColumnsAndBulkKeysFromSettings)
 {
     auto settings = store(u"columns"_s);
-    settings->setValue(u"tags/table_columns"_s,
-                       QString::fromUtf8(R"([{"key": "Genre", "ja": "ジャンル名"}, "artist", {"key": "nope"}])"));
+    settings->setValue(
+        u"tags/table_columns"_s,
+        QString::fromUtf8(R"([{"key": "Genre", "ja": "ジャンル名"}, "artist", {"key": "nope"}])"));
     settings->setValue(u"tags/bulk_edit_tags"_s, u"[\"ARTIST\", \"album\", \"genre\"]"_s);
     const SettingsReader read(*settings);
     const auto columns = read.tag_columns();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <taglib/flacfile.h>
-#include <taglib/mpegfile.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
@@ -168,7 +168,7 @@ TEST(TagReadTest, AppTagsOverrideTheNameView)
 TEST(TagReadTest, SplitPair)
 {
     const std::tuple<QString, QString, QString> cases[] = {
-        {u"3/12"_s, u"3"_s, u"12"_s}, {u"3"_s, u"3"_s, u""_s},     {u"/12"_s, u""_s, u"12"_s},
+        {u"3/12"_s, u"3"_s, u"12"_s},   {u"3"_s, u"3"_s, u""_s},        {u"/12"_s, u""_s, u"12"_s},
         {u"1/2/3"_s, u"1"_s, u"2/3"_s}, {u" 4 / 9 "_s, u"4"_s, u"9"_s}, {u""_s, u""_s, u""_s},
     };
     for (const auto &[text, number, total] : cases)
@@ -224,7 +224,8 @@ TEST(TagReadTest, DamagedFilesOfEveryKind)
         // and the pictures have no tags to read at all.
         const bool checked_container =
             QStringList{u".flac"_s, u".m4a"_s, u".wma"_s}.contains(name.mid(name.lastIndexOf(u'.')));
-        for (const qsizetype length : {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
+        for (const qsizetype length :
+             {qsizetype(0), qsizetype(7), bytes.size() / 5, bytes.size() / 2, bytes.size() - 3}) {
             SCOPED_TRACE(length);
             const QString damaged = files.path(u"cut-%1-"_s.arg(length) + name);
             write_bytes(damaged, bytes.left(std::max<qsizetype>(0, length)));

@@ -59,7 +59,8 @@ TEST(TagSchemaTest, NormalizeTagColumns)
 
 TEST(TagSchemaTest, NormalizeBulkTagKeys)
 {
-    const std::vector<TagColumn> columns = normalize_tag_columns(Json::parse(R"(["title", "genre", "artist"])"));
+    const std::vector<TagColumn> columns =
+        normalize_tag_columns(Json::parse(R"(["title", "genre", "artist"])"));
     EXPECT_EQ(normalize_bulk_tag_keys(Json(), columns), (QStringList{u"genre"_s, u"artist"_s}));
     EXPECT_EQ(normalize_bulk_tag_keys(Json::parse(R"(["ARTIST", "title", "artist", "album"])"), columns),
               (QStringList{u"title"_s, u"artist"_s}));

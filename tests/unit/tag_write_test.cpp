@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <taglib/commentsframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
-#include <taglib/commentsframe.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
@@ -42,9 +42,9 @@ void fill(Track &track)
 TEST(TagWriteTest, RoundTripEveryContainer)
 {
     FixtureCopies files;
-    for (const char *fixture : {"media/id3v24.mp3", "media/plain.mp3", "media/id3.wav", "media/plain.wav",
-                                "media/id3.aiff", "media/picture.flac", "media/plain.ogg", "media/plain.opus",
-                                "media/cover.m4a", "media/alac.m4a"}) {
+    for (const char *fixture :
+         {"media/id3v24.mp3", "media/plain.mp3", "media/id3.wav", "media/plain.wav", "media/id3.aiff",
+          "media/picture.flac", "media/plain.ogg", "media/plain.opus", "media/cover.m4a", "media/alac.m4a"}) {
         SCOPED_TRACE(fixture);
         const QString path = files.copy(QString::fromUtf8(fixture));
         Track track = from_path(path);
@@ -115,7 +115,8 @@ TEST(TagWriteTest, UnchangedId3FramesStayInPlaceAsUtf16)
     const QString path = files.copy(u"media/id3v24.mp3"_s);
     {
         TagLib::MPEG::File file(path.toUtf8().constData());
-        auto *title = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(file.ID3v2Tag()->frameList("TIT2").front());
+        auto *title = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(
+            file.ID3v2Tag()->frameList("TIT2").front());
         title->setTextEncoding(TagLib::String::Latin1);
         ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3));
     }
@@ -136,7 +137,9 @@ TEST(TagWriteTest, UnchangedId3FramesStayInPlaceAsUtf16)
         // The encoding byte opens each text, comment and lyrics frame: 1 is UTF-16 with a mark.
         EXPECT_EQ(file.ID3v2Tag()->frameList(id).front()->render()[10], char(1));
     }
-    EXPECT_EQ(dynamic_cast<TagLib::ID3v2::CommentsFrame *>(file.ID3v2Tag()->frameList("COMM").front())->language(), "eng");
+    EXPECT_EQ(
+        dynamic_cast<TagLib::ID3v2::CommentsFrame *>(file.ID3v2Tag()->frameList("COMM").front())->language(),
+        "eng");
 
     const QByteArray saved = read_bytes(path);
     save_track_tags(track);
@@ -194,7 +197,8 @@ TEST(TagWriteTest, Mp4NumbersAndRefusedValues)
     EXPECT_FALSE(TagLib::MP4::File(path.toUtf8().constData()).tag()->contains("trkn"));
 
     const QByteArray before = read_bytes(path);
-    const std::tuple<QString, QString, QString> refused[] = {{u"A"_s, u""_s, u"A"_s}, {u"1"_s, u"2/3"_s, u"2/3"_s}};
+    const std::tuple<QString, QString, QString> refused[] = {{u"A"_s, u""_s, u"A"_s},
+                                                             {u"1"_s, u"2/3"_s, u"2/3"_s}};
     for (const auto &[number, total, named] : refused) {
         track.track_number = number;
         track.track_total = total;
@@ -231,7 +235,8 @@ TEST(TagWriteTest, UnchangedFieldsKeepAllTheirValues)
     const QString m4a = files.copy(u"media/plain.m4a"_s);
     {
         TagLib::MP4::File file(m4a.toUtf8().constData());
-        file.tag()->setItem("\251ART", TagLib::MP4::Item(TagLib::StringList(TagLib::String("A")).append("B")));
+        file.tag()->setItem("\251ART",
+                            TagLib::MP4::Item(TagLib::StringList(TagLib::String("A")).append("B")));
         ASSERT_TRUE(file.save());
     }
     const auto artists = [&](const QString &path) -> TagLib::StringList {

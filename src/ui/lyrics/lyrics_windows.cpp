@@ -5,9 +5,9 @@
 #include "core/playlist_model.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics/lyrics_dialog.h"
-#include "ui/window/main_window.h"
-#include "ui/table/spreadsheet_table_view.h"
 #include "ui/lyrics/synced_lyrics_viewer.h"
+#include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/main_window.h"
 
 #include <QFileInfo>
 

@@ -18,12 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace vellora {
@@ -205,7 +205,8 @@ void PlaybackController::play_row(int row, bool restart_order)
         return;
     if (window_.model().is_missing_row(row) && !QFileInfo::exists(tracks[row]->path)) {
         // A file on a drive that is not there: the next row that has its file plays instead.
-        window_.show_status(vellora::tr("Skipped \"%1\": the file was not found.", "「%1」はファイルが見つからないため飛ばしました。")
+        window_.show_status(vellora::tr("Skipped \"%1\": the file was not found.",
+                                        "「%1」はファイルが見つからないため飛ばしました。")
                                 .arg(tracks[row]->filename),
                             6000);
         for (int next = row + 1; next < int(tracks.size()); ++next) {

@@ -6,7 +6,9 @@
 
 namespace vellora {
 
-ColumnReorderHeader::ColumnReorderHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+ColumnReorderHeader::ColumnReorderHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+}
 
 void ColumnReorderHeader::set_sections_movable(bool movable)
 {
@@ -39,7 +41,8 @@ void ColumnReorderHeader::mousePressEvent(QMouseEvent *event)
 void ColumnReorderHeader::mouseMoveEvent(QMouseEvent *event)
 {
     QHeaderView::mouseMoveEvent(event);
-    if (!press_position_ || pressed_section_ < 0 || !(event->buttons() & Qt::LeftButton) || !sectionsMovable()) {
+    if (!press_position_ || pressed_section_ < 0 || !(event->buttons() & Qt::LeftButton) ||
+        !sectionsMovable()) {
         clear_guide();
         return;
     }
@@ -85,7 +88,8 @@ void ColumnReorderHeader::paintEvent(QPaintEvent *event)
     if (!guide_x_)
         return;
     QPainter painter(viewport());
-    const QColor outline = palette().color(QPalette::Window).lightness() > 140 ? QColor(u"#101820") : QColor(u"#ffffff");
+    const QColor outline =
+        palette().color(QPalette::Window).lightness() > 140 ? QColor(u"#101820") : QColor(u"#ffffff");
     QColor accent = palette().color(QPalette::Highlight);
     if (accent.alpha() < 220)
         accent.setAlpha(255);

@@ -6,10 +6,10 @@
 #include "core/m3u.h"
 #include "core/playlist_model.h"
 #include "ui/dialogs.h"
+#include "ui/report_lines.h"
 #include "ui/table/m3u_import_report.h"
 #include "ui/window/main_window.h"
 #include "ui/window/recent_folders.h"
-#include "ui/report_lines.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,7 +18,9 @@ QString column_key_of(const QModelIndex &index)
     return model ? model->column_key(index.column()) : QString();
 }
 
-SpreadsheetDelegate::SpreadsheetDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+SpreadsheetDelegate::SpreadsheetDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+}
 
 void SpreadsheetDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
@@ -34,7 +36,8 @@ void SpreadsheetDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     option->font.setItalic(true);
 }
 
-void SpreadsheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void SpreadsheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
 {
     const QString key = column_key_of(index);
     if (key != u"unsycedlyrics" && key != RATING_WMP_KEY) {

@@ -55,7 +55,8 @@ QItemSelection selection_of(const QList<QPersistentModelIndex> &cells)
 
 } // namespace
 
-SpreadsheetTableView::SpreadsheetTableView(QWidget *parent) : QTableView(parent), delegate_(new SpreadsheetDelegate(this))
+SpreadsheetTableView::SpreadsheetTableView(QWidget *parent)
+    : QTableView(parent), delegate_(new SpreadsheetDelegate(this))
 {
     setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -66,7 +67,8 @@ SpreadsheetTableView::SpreadsheetTableView(QWidget *parent) : QTableView(parent)
         if (captured_.isEmpty())
             capture_selection();
     });
-    connect(delegate_, &SpreadsheetDelegate::fillSelectionRequested, this, &SpreadsheetTableView::fill_selection_with_value);
+    connect(delegate_, &SpreadsheetDelegate::fillSelectionRequested, this,
+            &SpreadsheetTableView::fill_selection_with_value);
     connect(delegate_, &SpreadsheetDelegate::editGroupStarted, this, [this] {
         if (PlaylistModel *model = playlist_model())
             model->begin_edit_group();
@@ -99,8 +101,8 @@ void SpreadsheetTableView::set_editing_enabled(bool enabled)
         setAcceptDrops(false);
         setDropIndicatorShown(false);
         setDragDropMode(QAbstractItemView::NoDragDrop);
-        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                        | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     } else {
         captured_.clear();
         setDragEnabled(true);
@@ -212,7 +214,9 @@ void SpreadsheetTableView::copy_selection()
     for (const int row : rows) {
         QStringList fields;
         for (const int column : columns)
-            fields << (cells.count({row, column}) ? model()->index(row, column).data(Qt::DisplayRole).toString() : QString());
+            fields << (cells.count({row, column})
+                           ? model()->index(row, column).data(Qt::DisplayRole).toString()
+                           : QString());
         lines << fields.join(u'\t');
     }
     QApplication::clipboard()->setText(lines.join(u'\n'));
@@ -245,8 +249,12 @@ void SpreadsheetTableView::paste_selection()
         int start_row = currentIndex().row();
         int start_column = currentIndex().column();
         if (!selected.isEmpty()) {
-            start_row = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) { return a.row() < b.row(); })->row();
-            start_column = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) { return a.column() < b.column(); })->column();
+            start_row = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) {
+                            return a.row() < b.row();
+                        })->row();
+            start_column = std::min_element(selected.begin(), selected.end(), [](auto &a, auto &b) {
+                               return a.column() < b.column();
+                           })->column();
         }
         // Line after line goes to the rows shown, skipping the rows a filter hides.
         int row = start_row;
@@ -291,8 +299,9 @@ void SpreadsheetTableView::keyPressEvent(QKeyEvent *event)
             fill_selection_with_value(currentIndex().data(Qt::EditRole).toString());
         return;
     }
-    const bool types_text = !event->text().isEmpty() && event->text().at(0).isPrint()
-                            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool types_text =
+        !event->text().isEmpty() && event->text().at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (editing_enabled_ && types_text)
         capture_selection();
     QTableView::keyPressEvent(event);

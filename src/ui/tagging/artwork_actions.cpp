@@ -7,9 +7,9 @@
 #include "core/text_util.h"
 #include "tags/artwork.h"
 #include "ui/dialogs.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/report_lines.h"
+#include "ui/window/main_window.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -94,8 +94,9 @@ void LoudnessAnalysis::analyze_loudness()
                 tracks.push_back(all[std::size_t(row)]);
     }
     if (tracks.empty()) {
-        window_.dialogs().inform(&window_, vellora::tr("Analyze Loudness", "ラウドネスを解析"),
-                                 vellora::tr("There are no tracks to analyze.", "解析するトラックがありません。"));
+        window_.dialogs().inform(
+            &window_, vellora::tr("Analyze Loudness", "ラウドネスを解析"),
+            vellora::tr("There are no tracks to analyze.", "解析するトラックがありません。"));
         return;
     }
     _analyze_tracks(tracks);
@@ -152,8 +153,9 @@ std::vector<LoudnessResult> LoudnessAnalysis::_analyze_tracks(const std::vector<
             count = progress.count;
             current = progress.current;
         }
-        QString text =
-            vellora::tr("%1 of %2 files analyzed", "%2 ファイル中 %1 ファイルを解析しました").arg(done).arg(count);
+        QString text = vellora::tr("%1 of %2 files analyzed", "%2 ファイル中 %1 ファイルを解析しました")
+                           .arg(done)
+                           .arg(count);
         if (!current.isEmpty())
             text += u'\n' + current;
         if (done > 0 && count > done) {
@@ -184,10 +186,10 @@ std::vector<LoudnessResult> LoudnessAnalysis::_analyze_tracks(const std::vector<
         window_.dialogs().inform(&window_, title, report);
         return results;
     }
-    const QString question =
-        report + u"\n\n"_s +
-        vellora::tr("Store the ReplayGain values in %1 file(s)?", "%1 個のファイルにリプレイゲイン値を保存しますか？")
-            .arg(writable);
+    const QString question = report + u"\n\n"_s +
+                             vellora::tr("Store the ReplayGain values in %1 file(s)?",
+                                         "%1 個のファイルにリプレイゲイン値を保存しますか？")
+                                 .arg(writable);
     if (!window_.dialogs().ask_yes_no(&window_, title, question))
         return results;
     QStringList failures;
@@ -226,9 +228,9 @@ QString LoudnessAnalysis::report_text(const std::vector<TrackPtr> &tracks,
                        .arg(measured)
                        .arg(results.size());
     if (cancelled > 0)
-        text += u'\n' +
-                vellora::tr("%1 track(s) were not measured (cancelled).", "%1 トラックは未測定です（キャンセル）。")
-                    .arg(cancelled);
+        text += u'\n' + vellora::tr("%1 track(s) were not measured (cancelled).",
+                                    "%1 トラックは未測定です（キャンセル）。")
+                            .arg(cancelled);
     if (!problems.isEmpty())
         text += u"\n\n"_s + problems.join(u'\n');
     return text;
@@ -247,7 +249,7 @@ int LoudnessAnalysis::write_results(const std::vector<TrackPtr> &tracks,
         if (tracks[i]->is_cue_track()) {
             failures << name + u": "_s +
                             vellora::tr("the values of CUE tracks are not stored in the disc image",
-                               "CUE トラックの値はディスクイメージに保存しません");
+                                        "CUE トラックの値はディスクイメージに保存しません");
             written << result.item.path;
             continue;
         }

@@ -35,7 +35,7 @@ ReplayGainSettingsDialog::ReplayGainSettingsDialog(const ReplayGainSettings &set
     mode_->addItem(vellora::tr("Track", "トラック"), replaygain_mode_name(ReplayGainMode::Track));
     mode_->addItem(vellora::tr("Album", "アルバム"), replaygain_mode_name(ReplayGainMode::Album));
     mode_->addItem(vellora::tr("Smart (album in order, track in shuffle)",
-                      "スマート（順番再生はアルバム、シャッフルはトラック）"),
+                               "スマート（順番再生はアルバム、シャッフルはトラック）"),
                    replaygain_mode_name(ReplayGainMode::Smart));
     mode_->setCurrentIndex(mode_->findData(replaygain_mode_name(settings.mode)));
     preamp_ = decibel_spin(settings.preamp_db, this);

@@ -6,12 +6,12 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "ui/tagging/artwork_actions.h"
 #include "ui/dialogs.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/table/open_editor.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_actions.h"
+#include "ui/window/main_window.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

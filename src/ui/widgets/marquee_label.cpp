@@ -93,7 +93,8 @@ void MarqueeLabel::paintEvent(QPaintEvent *)
     const int width = text_width();
     const double x = area.left() - offset_;
     painter.drawText(QRectF(x, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    painter.drawText(QRectF(x + width + GAP, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(x + width + GAP, area.top(), width, area.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 void MarqueeLabel::resizeEvent(QResizeEvent *event)

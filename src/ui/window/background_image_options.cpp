@@ -5,8 +5,8 @@
 #include "core/i18n.h"
 #include "core/settings_keys.h"
 #include "core/track.h"
-#include "ui/window/background_canvas.h"
 #include "ui/dialogs.h"
+#include "ui/window/background_canvas.h"
 #include "ui/window/recent_folders.h"
 
 #include <QDir>

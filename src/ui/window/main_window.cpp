@@ -1,26 +1,26 @@
 // The window's life: construction in its fixed order, restoring the saved state, and closing.
 #include "ui/window/main_window.h"
 #include "ui/filter/track_filter.h"
+#include "ui/table/track_check.h"
 #include "ui/widgets/screen_fit.h"
 #include "ui/window/qt_translations.h"
-#include "ui/table/track_check.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "ui/window/application_icon.h"
-#include "ui/tagging/artwork_actions.h"
-#include "ui/tagging/loudness_analysis.h"
-#include "ui/window/background_image_options.h"
-#include "ui/table/column_reorder_header.h"
+#include "tags/tag_writer.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics/lyrics_windows.h"
 #include "ui/playback/playback_controller.h"
+#include "ui/table/column_reorder_header.h"
 #include "ui/table/playlist_files.h"
-#include "tags/tag_writer.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_actions.h"
+#include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/tagging/tag_workflow.h"
+#include "ui/window/application_icon.h"
+#include "ui/window/background_image_options.h"
 #include "ui/window/update_flow.h"
 
 #include <QAction>
@@ -173,15 +173,16 @@ void MainWindow::_report_damaged_store()
                                "プレイリストファイルを完全には読み込めませんでした:\n%1\n\n")
                        .arg(QDir::toNativeSeparators(damage->damaged_path));
     if (!damage->kept_path.isEmpty())
-        text += vellora::tr("It was kept unchanged as:\n%1", "元のファイルは変更せずに次の名前で保存しました:\n%1")
+        text += vellora::tr("It was kept unchanged as:\n%1",
+                            "元のファイルは変更せずに次の名前で保存しました:\n%1")
                     .arg(QDir::toNativeSeparators(damage->kept_path));
     else
         text += vellora::tr("It could not be kept aside (%1), and the next save will replace it.",
                             "退避できなかったため（%1）、次回の保存で置き換えられます。")
                     .arg(damage->keep_error);
-    text += u"\n\n"_s
-            + vellora::tr("%1 playlists could be read from it.", "%1 件のプレイリストを読み込めました。")
-                  .arg(damage->recovered_playlists);
+    text += u"\n\n"_s +
+            vellora::tr("%1 playlists could be read from it.", "%1 件のプレイリストを読み込めました。")
+                .arg(damage->recovered_playlists);
     dialogs().warn(this, vellora::tr("Playlists Damaged", "プレイリストの破損"), text);
 }
 

@@ -262,7 +262,8 @@ private:
                  *filename_group_ = nullptr;
     struct Menus
     {
-        QMenu *file, *edit, *playback, *tags, *view, *settings, *language, *theme, *visualizer, *filename, *information;
+        QMenu *file, *edit, *playback, *tags, *view, *settings, *language, *theme, *visualizer, *filename,
+            *information;
     } menus_{};
 
     // Widgets
@@ -270,13 +271,13 @@ private:
     QSplitter *splitter_ = nullptr;
     QLabel *title_label_ = nullptr;
     QPushButton *cancel_edit_button_ = nullptr, *bulk_edit_button_ = nullptr, *add_button_ = nullptr,
-                *fit_columns_button_ = nullptr, *synced_lyrics_button_ = nullptr, *edit_mode_button_ = nullptr,
-                *auto_number_button_ = nullptr, *title_suffix_button_ = nullptr, *save_tags_button_ = nullptr,
-                *full_screen_button_ = nullptr;
+                *fit_columns_button_ = nullptr, *synced_lyrics_button_ = nullptr,
+                *edit_mode_button_ = nullptr, *auto_number_button_ = nullptr, *title_suffix_button_ = nullptr,
+                *save_tags_button_ = nullptr, *full_screen_button_ = nullptr;
     QLabel *playlists_heading_ = nullptr, *playlist_help_ = nullptr;
     PlaylistListWidget *playlist_list_ = nullptr;
-    QToolButton *new_playlist_button_ = nullptr, *delete_playlist_button_ = nullptr, *rename_playlist_button_ = nullptr,
-                *clear_tracks_button_ = nullptr;
+    QToolButton *new_playlist_button_ = nullptr, *delete_playlist_button_ = nullptr,
+                *rename_playlist_button_ = nullptr, *clear_tracks_button_ = nullptr;
     SpreadsheetTableView *table_ = nullptr;
     ColumnReorderHeader *header_ = nullptr;
     QLabel *table_hint_ = nullptr;
@@ -293,7 +294,8 @@ private:
               *device_combo_ = nullptr;
     QCheckBox *gapless_check_ = nullptr;
     QFrame *transport_ = nullptr;
-    QPushButton *previous_button_ = nullptr, *play_button_ = nullptr, *stop_button_ = nullptr, *next_button_ = nullptr;
+    QPushButton *previous_button_ = nullptr, *play_button_ = nullptr, *stop_button_ = nullptr,
+                *next_button_ = nullptr;
     QLabel *elapsed_label_ = nullptr, *remaining_label_ = nullptr, *volume_label_ = nullptr;
     SeekSlider *seek_slider_ = nullptr;
     QSlider *volume_slider_ = nullptr;

@@ -1,24 +1,24 @@
 // Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, Undo routing,
 // saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
+#include "core/batch_rename.h"
 #include "core/edit_checkpoints.h"
 #include "core/errors.h"
-#include "core/batch_rename.h"
 #include "core/file_names.h"
-#include "core/name_patterns.h"
 #include "core/i18n.h"
+#include "core/name_patterns.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "ui/tagging/artwork_drop_label.h"
-#include "ui/tagging/name_pattern_workflow.h"
-#include "ui/table/column_reorder_header.h"
 #include "ui/dialogs.h"
 #include "ui/file_lock.h"
 #include "ui/lyrics/lyrics_windows.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/report_lines.h"
+#include "ui/table/column_reorder_header.h"
 #include "ui/table/open_editor.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_drop_label.h"
+#include "ui/tagging/name_pattern_workflow.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,8 +59,8 @@ struct CueKey
 
 CueKey cue_playlist_key(const Track &track)
 {
-    return {normalized_playlist_path(track.cue_path), normalized_playlist_path(track.path), track.cue_start_ms,
-            track.cue_end_ms};
+    return {normalized_playlist_path(track.cue_path), normalized_playlist_path(track.path),
+            track.cue_start_ms, track.cue_end_ms};
 }
 
 QString remaining_steps(int remaining)
@@ -94,9 +94,11 @@ void MainWindow::_sync_edit_mode_controls(bool enabled)
     const QSignalBlocker action_blocker(actions_.edit_mode);
     menus_.tags->menuAction()->setVisible(enabled);
     edit_mode_button_->setChecked(enabled);
-    edit_mode_button_->setText(enabled ? vellora::tr("Finish Editing", "編集を終了") : vellora::tr("Edit Mode", "編集モード"));
+    edit_mode_button_->setText(enabled ? vellora::tr("Finish Editing", "編集を終了")
+                                       : vellora::tr("Edit Mode", "編集モード"));
     actions_.edit_mode->setChecked(enabled);
-    actions_.edit_mode->setText(enabled ? vellora::tr("Exit Edit Mode", "編集モードを終了") : vellora::tr("Edit Mode", "編集モード"));
+    actions_.edit_mode->setText(enabled ? vellora::tr("Exit Edit Mode", "編集モードを終了")
+                                        : vellora::tr("Edit Mode", "編集モード"));
     synced_lyrics_button_->setText(enabled ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集")
                                            : vellora::tr("Synchronized Lyrics", "同期歌詞"));
 }
@@ -138,13 +140,14 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
     options_group_->setEnabled(!enabled);
     for (QAction *action : {actions_.play_pause, actions_.stop, actions_.previous, actions_.next})
         action->setEnabled(!enabled);
-    for (QWidget *widget : std::initializer_list<QWidget *>{remove_artwork_button_, cancel_edit_button_, bulk_edit_button_})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{remove_artwork_button_, cancel_edit_button_, bulk_edit_button_})
         widget->setVisible(enabled);
-    for (QAction *action : {actions_.auto_number, actions_.title_suffix, actions_.save_tags, actions_.embed_artwork,
-                            actions_.remove_artwork})
+    for (QAction *action : {actions_.auto_number, actions_.title_suffix, actions_.save_tags,
+                            actions_.embed_artwork, actions_.remove_artwork})
         action->setEnabled(enabled);
-    for (QPushButton *button : {bulk_edit_button_, auto_number_button_, title_suffix_button_, save_tags_button_,
-                                remove_artwork_button_})
+    for (QPushButton *button : {bulk_edit_button_, auto_number_button_, title_suffix_button_,
+                                save_tags_button_, remove_artwork_button_})
         button->setEnabled(enabled);
     actions_.undo->setEnabled(true);
     _refresh_undo_action_text();
@@ -157,7 +160,9 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
 
     if (announce && enabled != was_editing) {
         if (enabled)
-            show_status(vellora::tr("Edit Mode enabled. Playback has stopped.", "編集モードを開始しました。楽曲再生は停止しています。"), 6000);
+            show_status(vellora::tr("Edit Mode enabled. Playback has stopped.",
+                                    "編集モードを開始しました。楽曲再生は停止しています。"),
+                        6000);
         else
             show_status(vellora::tr("Edit Mode closed. Double-click a track to play it.",
                                     "編集モードを終了しました。ダブルクリックで再生できます。"),
@@ -256,7 +261,9 @@ void MainWindow::undo_last_edit()
         show_status(vellora::tr("There are no edits to undo.", "元に戻せる編集履歴はありません。"), 4000);
         return;
     }
-    show_status(vellora::tr("Undid the last edit.", "直前の編集を元に戻しました。") + remaining_steps(model_->undo_count()), 5000);
+    show_status(vellora::tr("Undid the last edit.", "直前の編集を元に戻しました。") +
+                    remaining_steps(model_->undo_count()),
+                5000);
 }
 
 void MainWindow::redo_last_edit()
@@ -288,7 +295,9 @@ void MainWindow::_refresh_redo_action()
 void MainWindow::undo_last_playlist_operation()
 {
     if (model_->playlist_undo_count() == 0) {
-        show_status(vellora::tr("There are no playlist changes to undo.", "元に戻せるプレイリスト操作はありません。"), 4000);
+        show_status(
+            vellora::tr("There are no playlist changes to undo.", "元に戻せるプレイリスト操作はありません。"),
+            4000);
         return;
     }
     playback_->stop_playback();
@@ -297,14 +306,15 @@ void MainWindow::undo_last_playlist_operation()
         return;
     if (model_->rowCount() > 0)
         table_->selectRow(0);
-    show_status(vellora::tr("Undid the last playlist change.", "直前のプレイリスト操作を元に戻しました。")
-                    + remaining_steps(model_->playlist_undo_count()),
+    show_status(vellora::tr("Undid the last playlist change.", "直前のプレイリスト操作を元に戻しました。") +
+                    remaining_steps(model_->playlist_undo_count()),
                 5000);
 }
 
 void MainWindow::_show_edit_mode_required()
 {
-    show_status(vellora::tr("Click Edit Mode at the top to change cells.", "セルを変更するには、上部の「編集モード」を押してください。"),
+    show_status(vellora::tr("Click Edit Mode at the top to change cells.",
+                            "セルを変更するには、上部の「編集モード」を押してください。"),
                 5000);
 }
 
@@ -372,11 +382,17 @@ void MainWindow::_filename_pattern_selected(QAction *action)
     settings_->setValue(QString::fromLatin1(key::FILENAME_PATTERN), pattern);
     settings_->setValue(QString::fromLatin1(key::AUTO_RENAME_FILES), pattern != u"off");
     if (pattern == u"off")
-        show_status(vellora::tr("Automatic filename changes disabled.", "タグ保存時のファイル名自動変更をオフにしました。"), 5000);
+        show_status(vellora::tr("Automatic filename changes disabled.",
+                                "タグ保存時のファイル名自動変更をオフにしました。"),
+                    5000);
     else if (pattern == u"disc_track_title")
-        show_status(vellora::tr("Files will be renamed to D_T_Title when tags are saved.", "タグ保存時に「D_T_タイトル」へ自動変更します。"), 5000);
+        show_status(vellora::tr("Files will be renamed to D_T_Title when tags are saved.",
+                                "タグ保存時に「D_T_タイトル」へ自動変更します。"),
+                    5000);
     else
-        show_status(vellora::tr("Files will be renamed to T_Title when tags are saved.", "タグ保存時に「T_タイトル」へ自動変更します。"), 5000);
+        show_status(vellora::tr("Files will be renamed to T_Title when tags are saved.",
+                                "タグ保存時に「T_タイトル」へ自動変更します。"),
+                    5000);
 }
 
 QString MainWindow::_save_track_tags_with_retry(Track &track)
@@ -448,7 +464,8 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success
             QString destination;
             if (custom && !track->is_cue_track()) {
                 const QString name = last_path_component(track->path);
-                destination = track->path.left(track->path.size() - name.size()) + custom->build(*track, row + 1).relative;
+                destination = track->path.left(track->path.size() - name.size()) +
+                              custom->build(*track, row + 1).relative;
                 track->filename = name; // the tag save keeps the name; the move below renames
             }
             _save_track_tags_with_retry(*track);
@@ -500,8 +517,11 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success
     if (failed == 0 && !cancelled)
         show_status(vellora::tr("Saved tags for %1.", "%1のタグを保存しました。").arg(tracks(saved)), 7000);
     else
-        show_status(vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲").arg(saved).arg(failed),
-                    7000);
+        show_status(
+            vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲")
+                .arg(saved)
+                .arg(failed),
+            7000);
     return failed == 0 && !cancelled;
 }
 
@@ -521,7 +541,8 @@ void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QS
     const QString previous = normalized_playlist_path(previous_path);
     const QString current = normalized_playlist_path(track.path);
     const bool path_changed = previous != current;
-    const std::optional<CueKey> cue_key = track.is_cue_track() ? std::optional<CueKey>(cue_playlist_key(track)) : std::nullopt;
+    const std::optional<CueKey> cue_key =
+        track.is_cue_track() ? std::optional<CueKey>(cue_playlist_key(track)) : std::nullopt;
     const Json cue_entry = track.is_cue_track() ? track.to_playlist_entry() : Json();
 
     OrderedMap<Json> updated;
@@ -529,7 +550,8 @@ void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QS
         Json rebuilt = Json::array();
         for (const Json &entry : entries) {
             if (entry.is_string()) {
-                const bool follows = path_changed && normalized_playlist_path(to_qstring(entry.get<std::string>())) == previous;
+                const bool follows = path_changed && normalized_playlist_path(
+                                                         to_qstring(entry.get<std::string>())) == previous;
                 rebuilt.push_back(follows ? Json(track.path.toStdString()) : entry);
                 continue;
             }
@@ -545,8 +567,8 @@ void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QS
                     // An entry that is no record stays as it is.
                 }
             }
-            if (path_changed && copy.is_object() && copy.contains("path") && copy["path"].is_string()
-                && normalized_playlist_path(to_qstring(copy["path"].get<std::string>())) == previous) {
+            if (path_changed && copy.is_object() && copy.contains("path") && copy["path"].is_string() &&
+                normalized_playlist_path(to_qstring(copy["path"].get<std::string>())) == previous) {
                 copy["path"] = track.path.toStdString();
                 if (copy.contains("filename"))
                     copy["filename"] = last_path_component(track.path).toStdString();

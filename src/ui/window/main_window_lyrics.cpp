@@ -1,10 +1,10 @@
 // The lyrics windows' wiring: what opens them, what they follow and where their requests go.
 #include "core/playlist_model.h"
 #include "ui/lyrics/lyrics_windows.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/playback/seek_visualizer.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/window/main_window.h"
 
 #include <QPushButton>
 

@@ -8,13 +8,13 @@
 #include "tags/cue_sheet.h"
 #include "tags/playlist_entries.h"
 #include "ui/dialogs.h"
-#include "ui/window/main_window.h"
 #include "ui/playback/playback_controller.h"
-#include "ui/table/playlist_list_widget.h"
-#include "ui/window/recent_folders.h"
 #include "ui/report_lines.h"
+#include "ui/table/playlist_list_widget.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/window/main_window.h"
+#include "ui/window/recent_folders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +45,8 @@ std::optional<QString> entry_identity(const Json &entry)
 // A window-modal progress dialog that appears only when the work takes longer than 350 ms.
 std::unique_ptr<QProgressDialog> progress_dialog(QWidget *parent, const QString &label, int maximum)
 {
-    auto dialog = std::make_unique<QProgressDialog>(label, vellora::tr("Cancel", "キャンセル"), 0, maximum, parent);
+    auto dialog =
+        std::make_unique<QProgressDialog>(label, vellora::tr("Cancel", "キャンセル"), 0, maximum, parent);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(350);
     dialog->setValue(0);
@@ -81,8 +82,8 @@ PlaylistRecords MainWindow::_read_tracks(const std::vector<Json> &entries, const
     if (entries.empty())
         return {};
     const auto progress = progress_dialog(this, title, int(entries.size()));
-    PlaylistRecords records = read_playlist_entries(
-        entries, &track_check_->cache(), [&](qsizetype done, qsizetype count) {
+    PlaylistRecords records =
+        read_playlist_entries(entries, &track_check_->cache(), [&](qsizetype done, qsizetype count) {
             const QString next = stored_entry_path(entries[std::size_t(std::min(done, count - 1))]);
             return _show_read_progress(*progress, done, title + u'\n' + last_path_component(next));
         });
@@ -110,7 +111,8 @@ void MainWindow::_load_playlist(const QString &name)
         entries.assign(stored->begin(), stored->end());
     const QString display = _playlist_display_name(name);
     track_check_->stop();
-    PlaylistRecords loaded = _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display));
+    PlaylistRecords loaded =
+        _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display));
     // A cancelled load shows the tracks read so far; the entries it did not reach stay in the
     // stored playlist, after the table's own.
     unread_entries_ = Json::array();
@@ -140,7 +142,8 @@ void MainWindow::_save_store()
     try {
         store_->save();
     } catch (const std::exception &error) {
-        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1").arg(error_message(error)));
+        show_status(vellora::tr("Could not save the playlist: %1", "プレイリストを保存できません: %1")
+                        .arg(error_message(error)));
     }
 }
 
@@ -188,7 +191,8 @@ void MainWindow::_playlist_selected()
     QListWidgetItem *item = playlist_list_->currentItem();
     if (playlist_loading_ || !item)
         return;
-    const QString name = item->data(Qt::UserRole).toString().isEmpty() ? item->text() : item->data(Qt::UserRole).toString();
+    const QString name =
+        item->data(Qt::UserRole).toString().isEmpty() ? item->text() : item->data(Qt::UserRole).toString();
     if (name == active_playlist_)
         return;
     _save_active_playlist();
@@ -255,12 +259,14 @@ void MainWindow::add_paths(const QStringList &paths)
     if (progress)
         progress->setValue(progress->maximum());
     if (!expansion.unreadable.isEmpty())
-        dialogs().warn(this, vellora::tr("Some Files Could Not Be Read", "一部のファイルを読み込めませんでした"),
+        dialogs().warn(this,
+                       vellora::tr("Some Files Could Not Be Read", "一部のファイルを読み込めませんでした"),
                        first_report_lines(expansion.unreadable));
 
     if (expansion.tracks.empty()) {
         if (!expansion.sheet_errors.isEmpty())
-            dialogs().warn(this, vellora::tr("CUE Import Error", "CUE読み込みエラー"), first_report_lines(expansion.sheet_errors));
+            dialogs().warn(this, vellora::tr("CUE Import Error", "CUE読み込みエラー"),
+                           first_report_lines(expansion.sheet_errors));
         else
             show_status(vellora::tr("No new supported audio or CUE tracks were found.",
                                     "追加できる新しい音声・CUEトラックがありません。"),
@@ -272,7 +278,8 @@ void MainWindow::add_paths(const QStringList &paths)
         tracks.push_back(std::make_shared<Track>(track));
     model_->append_tracks(tracks);
     if (!expansion.sheet_errors.isEmpty())
-        dialogs().warn(this, vellora::tr("Some CUE Sheets Could Not Be Read", "一部のCUEを読み込めませんでした"),
+        dialogs().warn(this,
+                       vellora::tr("Some CUE Sheets Could Not Be Read", "一部のCUEを読み込めませんでした"),
                        first_report_lines(expansion.sheet_errors));
     show_status(vellora::tr("Added %1.", "%1を追加しました。").arg(vellora::tracks(qint64(tracks.size()))),
                 4000);
@@ -301,20 +308,23 @@ void MainWindow::clear_current_playlist()
     playback_->forget_current_track();
     const int count = model_->clear_tracks();
     table_->clearSelection();
-    show_status(vellora::tr("Cleared %1 tracks. Press Ctrl+Z to undo.", "%1 曲を消去しました。Ctrl+Zで元に戻せます。").arg(count),
-                6000);
+    show_status(
+        vellora::tr("Cleared %1 tracks. Press Ctrl+Z to undo.", "%1 曲を消去しました。Ctrl+Zで元に戻せます。")
+            .arg(count),
+        6000);
 }
 
 void MainWindow::create_playlist()
 {
-    const std::optional<QString> answer =
-        dialogs().ask_text(this, vellora::tr("New Playlist", "新しいプレイリスト"), vellora::tr("Name:", "名前:"), QString());
+    const std::optional<QString> answer = dialogs().ask_text(
+        this, vellora::tr("New Playlist", "新しいプレイリスト"), vellora::tr("Name:", "名前:"), QString());
     const QString name = answer ? answer->trimmed() : QString();
     if (name.isEmpty())
         return;
     if (store_->playlists.contains(name)) {
-        dialogs().inform(this, vellora::tr("Playlist", "プレイリスト"),
-                         vellora::tr("A playlist with that name already exists.", "同じ名前が既にあります。"));
+        dialogs().inform(
+            this, vellora::tr("Playlist", "プレイリスト"),
+            vellora::tr("A playlist with that name already exists.", "同じ名前が既にあります。"));
         return;
     }
     _save_active_playlist();
@@ -326,20 +336,25 @@ void MainWindow::rename_playlist()
 {
     const QString title = vellora::tr("Playlist", "プレイリスト");
     if (active_playlist_ == PLAYBACK_QUEUE) {
-        dialogs().inform(this, title, vellora::tr("Playback Queue cannot be renamed.", "「再生キュー」の名称は変更できません。"));
+        dialogs().inform(
+            this, title,
+            vellora::tr("Playback Queue cannot be renamed.", "「再生キュー」の名称は変更できません。"));
         return;
     }
-    const std::optional<QString> answer = dialogs().ask_text(this, vellora::tr("Rename Playlist", "プレイリスト名を変更"),
-                                                             vellora::tr("New name:", "新しい名前:"), active_playlist_);
+    const std::optional<QString> answer =
+        dialogs().ask_text(this, vellora::tr("Rename Playlist", "プレイリスト名を変更"),
+                           vellora::tr("New name:", "新しい名前:"), active_playlist_);
     const QString name = answer ? answer->trimmed() : QString();
     if (name.isEmpty() || name == active_playlist_)
         return;
-    bool taken = case_fold(name) == case_fold(PLAYBACK_QUEUE) || case_fold(name) == case_fold(u"Playback Queue"_s);
+    bool taken =
+        case_fold(name) == case_fold(PLAYBACK_QUEUE) || case_fold(name) == case_fold(u"Playback Queue"_s);
     for (const QString &existing : store_->names())
         taken = taken || (existing != active_playlist_ && case_fold(existing) == case_fold(name));
     if (taken) {
         dialogs().inform(this, title,
-                         vellora::tr("A playlist with that name already exists.", "同じ名前のプレイリストが既にあります。"));
+                         vellora::tr("A playlist with that name already exists.",
+                                     "同じ名前のプレイリストが既にあります。"));
         return;
     }
     _save_active_playlist();
@@ -349,23 +364,27 @@ void MainWindow::rename_playlist()
         store_->save();
     } catch (const std::exception &error) {
         store_->playlists = previous;
-        dialogs().warn(this, vellora::tr("Rename Playlist", "プレイリスト名を変更"),
-                       vellora::tr("Could not rename the playlist: %1", "プレイリスト名を変更できませんでした: %1")
-                           .arg(error_message(error)));
+        dialogs().warn(
+            this, vellora::tr("Rename Playlist", "プレイリスト名を変更"),
+            vellora::tr("Could not rename the playlist: %1", "プレイリスト名を変更できませんでした: %1")
+                .arg(error_message(error)));
         return;
     }
     active_playlist_ = name;
     settings_->setValue(QString::fromLatin1(key::ACTIVE_PLAYLIST), name);
     _populate_playlist_list();
     _update_window_title();
-    show_status(vellora::tr("Renamed playlist to \"%1\".", "プレイリスト名を「%1」へ変更しました。").arg(name), 5000);
+    show_status(
+        vellora::tr("Renamed playlist to \"%1\".", "プレイリスト名を「%1」へ変更しました。").arg(name), 5000);
 }
 
 void MainWindow::remove_playlist()
 {
     const QString title = vellora::tr("Playlist", "プレイリスト");
     if (active_playlist_ == PLAYBACK_QUEUE) {
-        dialogs().inform(this, title, vellora::tr("Playback Queue cannot be deleted.", "「再生キュー」は削除できません。"));
+        dialogs().inform(
+            this, title,
+            vellora::tr("Playback Queue cannot be deleted.", "「再生キュー」は削除できません。"));
         return;
     }
     const QString question = vellora::tr("Delete \"%1\"?\nThe music files will not be deleted.",
@@ -422,7 +441,8 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
     } catch (const std::exception &error) {
         store_->playlists.set(playlist_name, previous);
         dialogs().warn(this, vellora::tr("Playlist", "プレイリスト"),
-                       vellora::tr("Could not add tracks to the playlist: %1", "プレイリストへ曲を追加できませんでした: %1")
+                       vellora::tr("Could not add tracks to the playlist: %1",
+                                   "プレイリストへ曲を追加できませんでした: %1")
                            .arg(error_message(error)));
         return;
     }

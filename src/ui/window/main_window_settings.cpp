@@ -52,7 +52,9 @@ void MainWindow::apply_theme(const QString &theme, bool persist, bool announce)
     if (persist)
         settings_->setValue(QString::fromLatin1(key::THEME), theme_);
     if (announce && action)
-        show_status(vellora::tr("Theme changed to %1.", "配色テーマを「%1」へ変更しました。").arg(action->text()), 5000);
+        show_status(
+            vellora::tr("Theme changed to %1.", "配色テーマを「%1」へ変更しました。").arg(action->text()),
+            5000);
 }
 
 void MainWindow::apply_visualizer_mode(const QString &mode, bool persist, bool announce)
@@ -67,7 +69,8 @@ void MainWindow::apply_visualizer_mode(const QString &mode, bool persist, bool a
     if (persist)
         settings_->setValue(QString::fromLatin1(key::SEEK_VISUALIZER), visualizer_mode_);
     if (announce && action)
-        show_status(vellora::tr("Seek-bar visualizer: ", "シークバー・ビジュアライザー: ") + action->text(), 5000);
+        show_status(vellora::tr("Seek-bar visualizer: ", "シークバー・ビジュアライザー: ") + action->text(),
+                    5000);
 }
 
 void MainWindow::change_language(const QString &language, bool persist, bool announce)
@@ -89,7 +92,9 @@ void MainWindow::fit_all_columns_to_contents()
     table_->resizeColumnsToContents();
     header->setResizeContentsPrecision(precision);
     settings_->setValue(QString::fromLatin1(key::HEADER_STATE), header->saveState());
-    show_status(vellora::tr("Fitted all columns to their contents.", "すべての列幅を内容に合わせて調整しました。"), 4000);
+    show_status(
+        vellora::tr("Fitted all columns to their contents.", "すべての列幅を内容に合わせて調整しました。"),
+        4000);
 }
 
 void MainWindow::toggle_fullscreen()

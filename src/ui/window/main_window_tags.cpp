@@ -1,11 +1,11 @@
 // The tag workflow's and the artwork's commands wired to the window's actions, buttons, artwork
 // view and table header.
 #include "core/i18n.h"
+#include "ui/table/column_reorder_header.h"
 #include "ui/tagging/artwork_actions.h"
 #include "ui/tagging/artwork_drop_label.h"
-#include "ui/table/column_reorder_header.h"
-#include "ui/window/main_window.h"
 #include "ui/tagging/tag_workflow.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QMenu>

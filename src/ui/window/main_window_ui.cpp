@@ -3,10 +3,7 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "ui/tagging/loudness_analysis.h"
 #include "ui/filter/track_filter.h"
-#include "ui/tagging/artwork_drop_label.h"
-#include "ui/window/background_canvas.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/transport_names.h"
@@ -14,20 +11,14 @@
 #include "ui/table/playlist_files.h"
 #include "ui/table/playlist_list_widget.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/table/track_check.h"
 #include "ui/tagging/artwork_drop_label.h"
+#include "ui/tagging/loudness_analysis.h"
+#include "ui/tagging/name_pattern_workflow.h"
 #include "ui/widgets/combo_text_elider.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/hint_label.h"
-#include "ui/tagging/name_pattern_workflow.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/marquee_label.h"
-#include "ui/playback/playback_controller.h"
-#include "ui/table/playlist_files.h"
-#include "ui/table/playlist_list_widget.h"
-#include "ui/playback/seek_slider.h"
-#include "ui/table/spreadsheet_table_view.h"
-#include "ui/table/track_check.h"
-#include "ui/window/update_flow.h"
 #include "ui/widgets/vertical_scroll_area.h"
 #include "ui/widgets/wrapping_push_button.h"
 #include "ui/window/background_canvas.h"
@@ -126,9 +117,9 @@ private:
 const QHash<QString, int> &default_column_widths()
 {
     static const QHash<QString, int> widths = {
-        {u"number"_s, 42},       {u"title"_s, 210},      {u"artist"_s, 155},    {u"album"_s, 170},
-        {u"genre"_s, 110},       {u"discnumber"_s, 66},  {u"disctotal"_s, 66},  {u"track"_s, 66},
-        {u"tracktotal"_s, 66},   {u"rating wmp"_s, 120}, {u"filename"_s, 210},  {u"codec"_s, 80},
+        {u"number"_s, 42},        {u"title"_s, 210},        {u"artist"_s, 155},   {u"album"_s, 170},
+        {u"genre"_s, 110},        {u"discnumber"_s, 66},    {u"disctotal"_s, 66}, {u"track"_s, 66},
+        {u"tracktotal"_s, 66},    {u"rating wmp"_s, 120},   {u"filename"_s, 210}, {u"codec"_s, 80},
         {u"quality_text"_s, 145}, {u"duration_text"_s, 72},
     };
     return widths;
@@ -164,7 +155,8 @@ void MainWindow::_build_actions()
         // The platform's Redo key, plus Ctrl+Y and Ctrl+Shift+Z wherever that is something else; a
         // key listed twice on one action would make it ambiguous.
         QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
-        for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+        for (const QKeySequence &key :
+             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
             if (!keys.contains(key))
                 keys << key;
         }
@@ -296,8 +288,8 @@ QWidget *MainWindow::_create_top_bar()
     save_tags_button_ = top_button();
     full_screen_button_ = top_button();
     for (QPushButton *button : {cancel_edit_button_, bulk_edit_button_, add_button_, fit_columns_button_,
-                                synced_lyrics_button_, edit_mode_button_, auto_number_button_, title_suffix_button_,
-                                save_tags_button_, full_screen_button_})
+                                synced_lyrics_button_, edit_mode_button_, auto_number_button_,
+                                title_suffix_button_, save_tags_button_, full_screen_button_})
         flow->addWidget(button);
     cancel_edit_button_->hide();
     bulk_edit_button_->hide();
@@ -447,8 +439,8 @@ QWidget *MainWindow::_create_now_playing_panel()
     output_note_label_ = new QLabel();
     output_note_label_->setObjectName(u"mutedLabel"_s);
     output_note_label_->setWordWrap(true);
-    for (QWidget *widget : std::initializer_list<QWidget *>{output_mode_label_, output_mode_combo_, output_device_label_,
-                                                            device_combo_, output_note_label_})
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             output_mode_label_, output_mode_combo_, output_device_label_, device_combo_, output_note_label_})
         layout->addWidget(widget);
 
     // Combo boxes shrink with the panel instead of pushing past its edge; long entries are elided.
@@ -551,13 +543,15 @@ void MainWindow::_reset_sort_indicator()
 void MainWindow::_update_table_hint()
 {
     if (edit_mode_)
-        table_hint_->setText(vellora::tr("Edit Mode: drag to select cells, type directly, Ctrl+Enter to fill, Ctrl+Z to undo",
-                                "編集モード: マウスで範囲選択・直接入力・Ctrl+Enterで一括確定　／　Ctrl+Zで元に戻す"));
+        table_hint_->setText(vellora::tr(
+            "Edit Mode: drag to select cells, type directly, Ctrl+Enter to fill, Ctrl+Z to undo",
+            "編集モード: マウスで範囲選択・直接入力・Ctrl+Enterで一括確定　／　Ctrl+Zで元に戻す"));
     else
-        table_hint_->setText(vellora::tr("Playback mode: editing disabled / Drag headers to reorder columns / Double-click to "
-                                "play / Ctrl+Z to undo playlist changes / Ctrl+E for Edit Mode",
-                                "再生モード: セル編集は無効　／　列見出しのドラッグで列を入れ替え　／　ダブルクリックで再生"
-                                "　／　Ctrl+Zでプレイリスト操作を元に戻す　／　Ctrl+Eで編集モード"));
+        table_hint_->setText(vellora::tr(
+            "Playback mode: editing disabled / Drag headers to reorder columns / Double-click to "
+            "play / Ctrl+Z to undo playlist changes / Ctrl+E for Edit Mode",
+            "再生モード: セル編集は無効　／　列見出しのドラッグで列を入れ替え　／　ダブルクリックで再生"
+            "　／　Ctrl+Zでプレイリスト操作を元に戻す　／　Ctrl+Eで編集モード"));
 }
 
 void MainWindow::_update_fullscreen_controls()
@@ -574,12 +568,14 @@ void MainWindow::_update_fullscreen_controls()
 void MainWindow::_refresh_undo_action_text()
 {
     if (edit_mode_)
-        actions_.undo->setText(model_->undo_count() > 0 ? vellora::tr("Undo", "元に戻す")
-                                                        : vellora::tr("Undo (No History)", "元に戻す（履歴なし）"));
+        actions_.undo->setText(model_->undo_count() > 0
+                                   ? vellora::tr("Undo", "元に戻す")
+                                   : vellora::tr("Undo (No History)", "元に戻す（履歴なし）"));
     else
-        actions_.undo->setText(model_->playlist_undo_count() > 0
-                                   ? vellora::tr("Undo Playlist Change", "プレイリスト操作を元に戻す")
-                                   : vellora::tr("Undo Playlist Change (No History)", "プレイリスト操作を元に戻す（履歴なし）"));
+        actions_.undo->setText(
+            model_->playlist_undo_count() > 0
+                ? vellora::tr("Undo Playlist Change", "プレイリスト操作を元に戻す")
+                : vellora::tr("Undo Playlist Change (No History)", "プレイリスト操作を元に戻す（履歴なし）"));
 }
 
 void MainWindow::_update_window_title()
@@ -608,14 +604,16 @@ void MainWindow::retranslate_ui(bool announce)
     const Actions &a = actions_;
     a.about->setText(vellora::tr("About Vellora…", "Velloraについて…"));
     a.apply_update->setText(vellora::tr("Apply Update Package…", "アップデートパッケージを適用…"));
-    a.apply_update->setStatusTip(vellora::tr("Select and apply an official Vellora update ZIP.", "公式のVellora更新ZIPを選択して適用します。"));
+    a.apply_update->setStatusTip(vellora::tr("Select and apply an official Vellora update ZIP.",
+                                             "公式のVellora更新ZIPを選択して適用します。"));
     a.theme_dark->setText(vellora::tr("Dark (Default)", "ダーク（初期設定）"));
     a.theme_white->setText(vellora::tr("White", "白基調"));
     a.theme_blue->setText(vellora::tr("Blue", "青基調"));
     a.theme_pink->setText(vellora::tr("Pink", "ピンク基調"));
     a.theme_yellow->setText(vellora::tr("Yellow", "黄色基調"));
     a.visualizer_off->setText(vellora::tr("Hidden", "非表示"));
-    a.visualizer_spectrum->setText(vellora::tr("Frequency Spectrum (Low → High)", "スペクトラム（低域 → 高域）"));
+    a.visualizer_spectrum->setText(
+        vellora::tr("Frequency Spectrum (Low → High)", "スペクトラム（低域 → 高域）"));
     a.visualizer_waveform->setText(vellora::tr("Oscilloscope (Time Waveform)", "オシロスコープ（時間波形）"));
     a.add_files->setText(vellora::tr("Add Files…", "ファイルを追加…"));
     a.add_folder->setText(vellora::tr("Add Folder…", "フォルダーを追加…"));
@@ -630,9 +628,12 @@ void MainWindow::retranslate_ui(bool announce)
     a.auto_number->setText(vellora::tr("Auto-number Disc / Track…", "Disc / Trackを自動連番…"));
     a.title_suffix->setText(vellora::tr("Add Title Suffix…", "タイトル接尾辞を付加…"));
     a.save_tags->setText(vellora::tr("Save Tags for Selected Tracks", "選択曲のタグを保存"));
-    a.embed_artwork->setText(vellora::tr("Embed Artwork in Selected Tracks…", "選択曲にアートワークを埋め込む…"));
-    a.remove_artwork->setText(vellora::tr("Remove Artwork from Selected Tracks…", "選択曲のアートワークを削除…"));
-    a.edit_mode->setText(edit_mode_ ? vellora::tr("Exit Edit Mode", "編集モードを終了") : vellora::tr("Edit Mode", "編集モード"));
+    a.embed_artwork->setText(
+        vellora::tr("Embed Artwork in Selected Tracks…", "選択曲にアートワークを埋め込む…"));
+    a.remove_artwork->setText(
+        vellora::tr("Remove Artwork from Selected Tracks…", "選択曲のアートワークを削除…"));
+    a.edit_mode->setText(edit_mode_ ? vellora::tr("Exit Edit Mode", "編集モードを終了")
+                                    : vellora::tr("Edit Mode", "編集モード"));
     a.english->setText(u"English"_s);
     a.japanese->setText(u"Japanese"_s);
     a.title_suffix_settings->setText(vellora::tr("Title Suffix Settings…", "タイトル接尾辞の設定…"));
@@ -641,26 +642,35 @@ void MainWindow::retranslate_ui(bool announce)
     a.redo->setText(vellora::tr("Redo", "やり直し"));
     name_patterns_->retranslate();
     a.rename_off->setText(vellora::tr("Do Not Rename Automatically", "自動変更しない"));
-    a.rename_disc_track_title->setText(vellora::tr("Automatically Rename to D_T_Title", "「D_T_タイトル」へ自動変更"));
+    a.rename_disc_track_title->setText(
+        vellora::tr("Automatically Rename to D_T_Title", "「D_T_タイトル」へ自動変更"));
     a.rename_track_title->setText(vellora::tr("Automatically Rename to T_Title", "「T_タイトル」へ自動変更"));
-    a.rename_off->setStatusTip(vellora::tr("Keep the current filename when tags are saved.", "タグ保存時も現在のファイル名を維持します。"));
-    a.rename_disc_track_title->setStatusTip(vellora::tr("Rename to DiscNumber_TrackNumber_Title when tags are saved.",
-                                               "タグ保存時に「Disc番号_Track番号_タイトル」へ変更します。"));
+    a.rename_off->setStatusTip(vellora::tr("Keep the current filename when tags are saved.",
+                                           "タグ保存時も現在のファイル名を維持します。"));
+    a.rename_disc_track_title->setStatusTip(
+        vellora::tr("Rename to DiscNumber_TrackNumber_Title when tags are saved.",
+                    "タグ保存時に「Disc番号_Track番号_タイトル」へ変更します。"));
     a.rename_track_title->setStatusTip(vellora::tr("Rename to TrackNumber_Title when tags are saved.",
-                                          "タグ保存時に「Track番号_タイトル」へ変更します。"));
+                                                   "タグ保存時に「Track番号_タイトル」へ変更します。"));
 
     cancel_edit_button_->setText(vellora::tr("Cancel Editing", "編集をキャンセル"));
-    cancel_edit_button_->setToolTip(vellora::tr("Discard changes made after the latest successful tag save and return to playback mode.",
-                                       "最後にタグ保存した時点以降の未保存変更を破棄し、再生モードへ戻ります。"));
+    cancel_edit_button_->setToolTip(
+        vellora::tr("Discard changes made after the latest successful tag save and return to playback mode.",
+                    "最後にタグ保存した時点以降の未保存変更を破棄し、再生モードへ戻ります。"));
     bulk_edit_button_->setText(vellora::tr("Bulk Edit", "一括入力"));
-    bulk_edit_button_->setToolTip(vellora::tr("Open the bulk-edit window for the selected tracks.", "選択した楽曲へ一括入力するウィンドウを開きます。"));
+    bulk_edit_button_->setToolTip(vellora::tr("Open the bulk-edit window for the selected tracks.",
+                                              "選択した楽曲へ一括入力するウィンドウを開きます。"));
     add_button_->setText(vellora::tr("＋ Add Music", "＋ 音楽を追加"));
     fit_columns_button_->setText(vellora::tr("Fit All Columns", "全列幅を調整"));
-    fit_columns_button_->setToolTip(vellora::tr("Fit every column to its widest header or cell value.",
-                                       "すべての列幅を、その列で最も長い見出しまたはセル内容に合わせます。"));
-    synced_lyrics_button_->setText(edit_mode_ ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集") : vellora::tr("Synchronized Lyrics", "同期歌詞"));
-    edit_mode_button_->setText(edit_mode_ ? vellora::tr("Finish Editing", "編集を終了") : vellora::tr("Edit Mode", "編集モード"));
-    edit_mode_button_->setToolTip(vellora::tr("Stops playback and enables cell editing (Ctrl+E).", "再生を停止し、セル編集を有効にします（Ctrl+E）"));
+    fit_columns_button_->setToolTip(
+        vellora::tr("Fit every column to its widest header or cell value.",
+                    "すべての列幅を、その列で最も長い見出しまたはセル内容に合わせます。"));
+    synced_lyrics_button_->setText(edit_mode_ ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集")
+                                              : vellora::tr("Synchronized Lyrics", "同期歌詞"));
+    edit_mode_button_->setText(edit_mode_ ? vellora::tr("Finish Editing", "編集を終了")
+                                          : vellora::tr("Edit Mode", "編集モード"));
+    edit_mode_button_->setToolTip(vellora::tr("Stops playback and enables cell editing (Ctrl+E).",
+                                              "再生を停止し、セル編集を有効にします（Ctrl+E）"));
     auto_number_button_->setText(vellora::tr("Auto-number Disc / Track", "Disc / Track 自動連番"));
     title_suffix_button_->setText(vellora::tr("Title Suffix", "タイトル接尾辞"));
     save_tags_button_->setText(vellora::tr("Save Tags", "タグを保存"));
@@ -669,18 +679,24 @@ void MainWindow::retranslate_ui(bool announce)
     new_playlist_button_->setText(vellora::tr("＋ New", "＋ 新規"));
     delete_playlist_button_->setText(vellora::tr("－ Delete", "－ 削除"));
     rename_playlist_button_->setText(vellora::tr("Rename", "名称変更"));
-    rename_playlist_button_->setToolTip(vellora::tr("Rename the selected playlist. Playback Queue cannot be renamed.",
-                                           "選択中のプレイリスト名を変更します。「再生キュー」は変更できません。"));
+    rename_playlist_button_->setToolTip(
+        vellora::tr("Rename the selected playlist. Playback Queue cannot be renamed.",
+                    "選択中のプレイリスト名を変更します。「再生キュー」は変更できません。"));
     clear_tracks_button_->setText(vellora::tr("× Clear Tracks", "× 曲を全消去"));
-    clear_tracks_button_->setToolTip(vellora::tr("Clear every track in the current playlist. Ctrl+Z restores it.",
-                                        "現在のプレイリスト内の全曲を消去します。Ctrl+Zで元に戻せます。"));
-    playlist_help_->setText(vellora::tr("Drop tracks or folders onto the center list to add them.\nDrag selected tracks onto another playlist to copy them.",
-                               "曲やフォルダーを中央の一覧へドロップして追加できます。\n選択曲を別のプレイリストへドロップするとコピーできます。"));
+    clear_tracks_button_->setToolTip(
+        vellora::tr("Clear every track in the current playlist. Ctrl+Z restores it.",
+                    "現在のプレイリスト内の全曲を消去します。Ctrl+Zで元に戻せます。"));
+    playlist_help_->setText(vellora::tr("Drop tracks or folders onto the center list to add them.\nDrag "
+                                        "selected tracks onto another playlist to copy them.",
+                                        "曲やフォルダーを中央の一覧へドロップして追加できます。\n選択曲を別の"
+                                        "プレイリストへドロップするとコピーできます。"));
 
     now_playing_heading_->setText(vellora::tr("NOW PLAYING", "再生中"));
-    remove_artwork_button_->setText(vellora::tr("Remove Artwork from Selected Tracks", "選択曲のアートワークを削除"));
-    remove_artwork_button_->setToolTip(vellora::tr("Removes only embedded images from the tracks selected in the playlist.",
-                                          "プレイリストで選択している曲から埋め込み画像だけを削除します。"));
+    remove_artwork_button_->setText(
+        vellora::tr("Remove Artwork from Selected Tracks", "選択曲のアートワークを削除"));
+    remove_artwork_button_->setToolTip(
+        vellora::tr("Removes only embedded images from the tracks selected in the playlist.",
+                    "プレイリストで選択している曲から埋め込み画像だけを削除します。"));
     options_group_->setTitle(vellora::tr("Playback Options", "再生オプション"));
     play_order_label_->setText(vellora::tr("Play Order", "再生順"));
     set_combo_text(play_order_combo_, u"continuous"_s, vellora::tr("Continuous", "連続再生"));
@@ -701,7 +717,8 @@ void MainWindow::retranslate_ui(bool announce)
     stop_button_->setToolTip(vellora::tr("Stop (Ctrl+.)", "停止（Ctrl+.）"));
     previous_button_->setToolTip(vellora::tr("Previous Track (Ctrl+Left)", "前の曲（Ctrl+←）"));
     next_button_->setToolTip(vellora::tr("Next Track (Ctrl+Right)", "次の曲（Ctrl+→）"));
-    seek_slider_->setToolTip(vellora::tr("Click the seek bar to play from that position.", "シークバーをクリックすると、その位置へ移動します。"));
+    seek_slider_->setToolTip(vellora::tr("Click the seek bar to play from that position.",
+                                         "シークバーをクリックすると、その位置へ移動します。"));
     volume_label_->setText(vellora::tr("Volume", "音量"));
     _name_controls_for_screen_readers();
 
@@ -717,7 +734,8 @@ void MainWindow::retranslate_ui(bool announce)
     if (loudness_)
         loudness_->retranslate();
     if (announce)
-        show_status(vellora::tr("Display language changed to English.", "表示言語を日本語に変更しました。"), 5000);
+        show_status(vellora::tr("Display language changed to English.", "表示言語を日本語に変更しました。"),
+                    5000);
 }
 
 void MainWindow::_connect_signals()
@@ -733,7 +751,8 @@ void MainWindow::_connect_signals()
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about_dialog);
     connect(language_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { change_language(action->data().toString()); });
-    connect(theme_group_, &QActionGroup::triggered, this, [this](QAction *action) { apply_theme(action->data().toString()); });
+    connect(theme_group_, &QActionGroup::triggered, this,
+            [this](QAction *action) { apply_theme(action->data().toString()); });
     connect(visualizer_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { apply_visualizer_mode(action->data().toString()); });
     connect(filename_group_, &QActionGroup::triggered, this, &MainWindow::_filename_pattern_selected);
@@ -777,7 +796,8 @@ void MainWindow::_connect_signals()
     connect(table_, &SpreadsheetTableView::deleteRequested, this, &MainWindow::remove_rows);
     connect(model_, &PlaylistModel::tracksChanged, this, &MainWindow::_model_changed);
     connect(model_, &PlaylistModel::undoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
-    connect(model_, &PlaylistModel::playlistUndoAvailabilityChanged, this, &MainWindow::_refresh_undo_action_text);
+    connect(model_, &PlaylistModel::playlistUndoAvailabilityChanged, this,
+            &MainWindow::_refresh_undo_action_text);
     connect(model_, &PlaylistModel::redoAvailabilityChanged, this, &MainWindow::_refresh_redo_action);
     // Rows that change order other than by a sort (undo, drag, adding, loading) are in playlist order.
     connect(model_, &QAbstractItemModel::modelReset, this, &MainWindow::_reset_sort_indicator);

@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 
 const QHash<QString, ThemePalette> &THEME_PALETTES()
 {
+    // The palettes read as one row per theme; keep them packed.
+    // clang-format off
     static const QHash<QString, ThemePalette> palettes = {
         {u"dark"_s,
          {u"#0d1117"_s, u"rgba(17, 21, 28, 124)"_s, u"rgba(13, 17, 23, 239)"_s, u"rgba(21, 27, 36, 148)"_s,
@@ -42,6 +44,7 @@ const QHash<QString, ThemePalette> &THEME_PALETTES()
           u"#572d22"_s, u"#763d2e"_s, u"#ffe1d7"_s, u"#514516"_s, u"#443811"_s, u"#ad6712"_s, u"#5f5014"_s,
           u"#fff0a8"_s, u"#2d2508"_s, QColor(39, 30, 3, 52), 0.94}},
     };
+    // clang-format on
     return palettes;
 }
 
@@ -128,18 +131,30 @@ QSlider::handle:horizontal:disabled { background: {disabled}; }
 QSlider::sub-page:horizontal:disabled { background: {grid}; }
 )"_s;
     const std::pair<const char *, const QString *> roles[] = {
-        {"panel_strong", &p.panel_strong}, {"selection_text", &p.selection_text},
-        {"accent_strong", &p.accent_strong}, {"danger_hover", &p.danger_hover},
-        {"danger_text", &p.danger_text}, {"edit_checked", &p.edit_checked},
-        {"badge_text", &p.badge_text},   {"window", &p.window},
-        {"panel", &p.panel},             {"field", &p.field},
-        {"alternate", &p.alternate},     {"text", &p.text},
-        {"muted", &p.muted},             {"button", &p.button},
-        {"hover", &p.hover},             {"border", &p.border},
-        {"grid", &p.grid},               {"selection", &p.selection},
-        {"accent", &p.accent},           {"checked", &p.checked},
-        {"disabled", &p.disabled},       {"danger", &p.danger},
-        {"edit", &p.edit},               {"editor", &p.editor},
+        {"panel_strong", &p.panel_strong},
+        {"selection_text", &p.selection_text},
+        {"accent_strong", &p.accent_strong},
+        {"danger_hover", &p.danger_hover},
+        {"danger_text", &p.danger_text},
+        {"edit_checked", &p.edit_checked},
+        {"badge_text", &p.badge_text},
+        {"window", &p.window},
+        {"panel", &p.panel},
+        {"field", &p.field},
+        {"alternate", &p.alternate},
+        {"text", &p.text},
+        {"muted", &p.muted},
+        {"button", &p.button},
+        {"hover", &p.hover},
+        {"border", &p.border},
+        {"grid", &p.grid},
+        {"selection", &p.selection},
+        {"accent", &p.accent},
+        {"checked", &p.checked},
+        {"disabled", &p.disabled},
+        {"danger", &p.danger},
+        {"edit", &p.edit},
+        {"editor", &p.editor},
         {"badge", &p.badge},
     };
     for (const auto &[role, colour] : roles)
