@@ -34,20 +34,6 @@ QString last_path_component(const QString &path)
 
 namespace {
 
-bool is_other_category(char32_t code_point)
-{
-    switch (QChar::category(code_point)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString trim_spaces_and_dots(const QString &text, bool front)
 {
     qsizetype begin = 0;
@@ -202,16 +188,30 @@ QStringList discover_files(const QStringList &paths, const std::function<bool(co
     return found;
 }
 
+bool replaced_in_file_names(char32_t code_point)
+{
+    static const QString forbidden = u"<>:\"/\\|?*"_s;
+    if (code_point < 0x10000 && forbidden.contains(QChar(char16_t(code_point))))
+        return true;
+    switch (QChar::category(code_point)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return !encodable_in_cp932(code_point);
+    }
+}
+
 QString sanitize_filename_component(const QString &text)
 {
-    static const QString reserved = u"<>:\"/\\|?*"_s;
     static const QRegularExpression white_space(u"\\s+"_s, QRegularExpression::UseUnicodePropertiesOption);
 
     QString result;
     for (const char32_t code_point : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
-        const bool replace = (code_point < 0x10000 && reserved.contains(QChar(char16_t(code_point)))) ||
-                             is_other_category(code_point) || !encodable_in_cp932(code_point);
-        if (replace)
+        if (replaced_in_file_names(code_point))
             result += u' ';
         else
             result += QString::fromUcs4(&code_point, 1);

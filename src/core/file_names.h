@@ -26,6 +26,9 @@ QString last_path_component(const QString &path);
 QStringList discover_files(const QStringList &paths, const std::function<bool(const QString &)> &accept,
                            QStringList *problems = nullptr, QStringList *folded_paths = nullptr);
 
+// Whether sanitising replaces the character: those no Windows file name may hold, the C categories
+// (control and format characters among them) and what code page 932 cannot encode.
+bool replaced_in_file_names(char32_t code_point);
 // A text made safe as part of a Windows file name (NFKC, no reserved or CP932-unencodable
 // characters, no device names, at most 180 characters). May be empty.
 QString sanitize_filename_component(const QString &text);

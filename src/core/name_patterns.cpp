@@ -211,25 +211,6 @@ bool is_reserved_device(const QString &name)
     return base.size() >= 3 && base.size() <= 4 && device.match(base).hasMatch();
 }
 
-// The characters sanitising replaces: those no Windows file name may hold, the C categories
-// (control and format characters among them) and what code page 932 cannot encode.
-bool replaced_in_file_names(char32_t code_point)
-{
-    static const QString forbidden = u"<>:\"/\\|?*"_s;
-    if (code_point < 0x10000 && forbidden.contains(QChar(char16_t(code_point))))
-        return true;
-    switch (QChar::category(code_point)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-        return true;
-    default:
-        return !encodable_in_cp932(code_point);
-    }
-}
-
 } // namespace
 
 QString safe_name_part(const QString &text, std::vector<NameFix> *fixes)

@@ -6,13 +6,7 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 
 namespace vellora {
 
@@ -120,52 +114,22 @@ QVariant RenamePreview::headerData(int section, Qt::Orientation orientation, int
 CustomPatternDialog::CustomPatternDialog(std::vector<TrackPtr> tracks, QList<int> selected_rows,
                                          const QString &initial_pattern, RenameNow rename_now,
                                          QWidget *parent)
-    : QDialog(parent), selected_rows_(std::move(selected_rows)), rename_now_(std::move(rename_now))
+    : PatternPreviewDialog(
+          vellora::tr("Custom Pattern", "カスタムパターン"), QSize(820, 500),
+          vellora::tr(
+              "Files are renamed by this pattern when tags are saved. Fields between percent signs take the "
+              "tag's value: %title%, %artist%, %album%, %albumartist%, %track%, %disc% or any other tag "
+              "name; %track:2% pads the number with zeros; \"/\" makes folders below the file's folder. The "
+              "extension stays.",
+              "タグ保存時に、このパターンでファイル名を変更します。パーセント記号で囲んだ項目はタグの値になり"
+              "ます: "
+              "%title%、%artist%、%album%、%albumartist%、%track%、%disc% など。%track:2% "
+              "は数字をゼロで2桁にそろえ、"
+              "「/」でファイルのあるフォルダーの下にフォルダーを作ります。拡張子はそのままです。"),
+          presets(), parent),
+      selected_rows_(std::move(selected_rows)), rename_now_(std::move(rename_now))
 {
-    setWindowTitle(vellora::tr("Custom Pattern", "カスタムパターン"));
-    resize(820, 500);
-    auto *layout = new QVBoxLayout(this);
-    auto *explanation = new QLabel(vellora::tr(
-        "Files are renamed by this pattern when tags are saved. Fields between percent signs take the tag's "
-        "value: %title%, %artist%, %album%, %albumartist%, %track%, %disc% or any other tag name; %track:2% "
-        "pads "
-        "the number with zeros; \"/\" makes folders below the file's folder. The extension stays.",
-        "タグ保存時に、このパターンでファイル名を変更します。パーセント記号で囲んだ項目はタグの値になります: "
-        "%title%、%artist%、%album%、%albumartist%、%track%、%disc% など。%track:2% "
-        "は数字をゼロで2桁にそろえ、"
-        "「/」でファイルのあるフォルダーの下にフォルダーを作ります。拡張子はそのままです。"));
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
-
-    auto *pattern_row = new QHBoxLayout();
-    auto *pattern_label = new QLabel(vellora::tr("Pattern:", "パターン:"));
-    pattern_box_ = new QComboBox();
-    pattern_box_->setEditable(true);
-    pattern_box_->setInsertPolicy(QComboBox::NoInsert);
-    pattern_box_->addItems(presets());
-    pattern_box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    pattern_box_->setAccessibleName(vellora::tr("Pattern", "パターン"));
-    pattern_label->setBuddy(pattern_box_);
-    pattern_row->addWidget(pattern_label);
-    pattern_row->addWidget(pattern_box_, 1);
-    layout->addLayout(pattern_row);
-
-    status_ = new QLabel();
-    status_->setObjectName(u"mutedLabel"_s);
-    status_->setWordWrap(true);
-    layout->addWidget(status_);
-
     preview_ = new RenamePreview(std::move(tracks), this);
-    view_ = new QTableView();
-    view_->setModel(preview_);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setSelectionMode(QAbstractItemView::NoSelection);
-    view_->horizontalHeader()->setStretchLastSection(true);
-    view_->horizontalHeader()->setDefaultSectionSize(250);
-    view_->setAccessibleName(vellora::tr("Preview", "プレビュー"));
-    layout->addWidget(view_, 1);
-
-    auto *buttons = new QHBoxLayout();
     rename_now_button_ = new QPushButton(vellora::tr("Rename Now", "今すぐ名前を変更"));
     rename_now_button_->setToolTip(vellora::tr("Rename the selected rows (all rows when none is selected) "
                                                "now, without saving tags. Undo renames them "
@@ -173,21 +137,8 @@ CustomPatternDialog::CustomPatternDialog(std::vector<TrackPtr> tracks, QList<int
                                                "選択した行（未選択なら全行）のファイル名を、タグを保存せずに"
                                                "今すぐ変更します。「元に戻す」で元の名前に"
                                                "戻せます。編集モードで使えます。"));
-    buttons->addWidget(rename_now_button_);
-    buttons->addStretch();
-    ok_ = new QPushButton(vellora::tr("OK", "OK"));
-    auto *cancel = new QPushButton(vellora::tr("Cancel", "キャンセル"));
-    ok_->setDefault(true);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rename_now_button_, &QPushButton::clicked, this, &CustomPatternDialog::_rename_now);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-
-    connect(pattern_box_, &QComboBox::editTextChanged, this, &CustomPatternDialog::_update_preview);
-    pattern_box_->setEditText(initial_pattern.isEmpty() ? presets().first() : initial_pattern);
-    _update_preview();
+    finish(preview_, 250, rename_now_button_, initial_pattern);
 }
 
 QStringList CustomPatternDialog::presets()
@@ -200,16 +151,6 @@ QStringList CustomPatternDialog::presets()
             u"%albumartist%/%album%/%disc%-%track:2% %title%"_s};
 }
 
-QString CustomPatternDialog::pattern() const
-{
-    return pattern_box_->currentText().trimmed();
-}
-
-void CustomPatternDialog::set_pattern(const QString &pattern)
-{
-    pattern_box_->setEditText(pattern);
-}
-
 QList<int> CustomPatternDialog::rename_rows() const
 {
     if (!selected_rows_.isEmpty())
@@ -220,7 +161,7 @@ QList<int> CustomPatternDialog::rename_rows() const
     return all;
 }
 
-void CustomPatternDialog::_update_preview()
+void CustomPatternDialog::update_preview()
 {
     QString problem;
     try {
@@ -231,20 +172,20 @@ void CustomPatternDialog::_update_preview()
     }
     preview_->set_pattern(pattern_ ? &*pattern_ : nullptr);
     const int collisions = preview_->collisions();
-    const bool ja = current_language() == u"ja";
     if (!problem.isEmpty())
-        status_->setText(problem);
+        set_status(problem);
     else if (collisions > 0)
-        status_->setText(
-            ja ? u"%1 件の新しい名前が重複するか、既存のファイルと同じです。パターンを変えて解消してください。"_s
-                     .arg(collisions)
-               : u"%1 new names collide with each other or with existing files. Change the pattern to "
-                 u"resolve them."_s.arg(collisions));
+        set_status(
+            vellora::tr("%1 new names collide with each other or with existing files. Change the "
+                        "pattern to resolve them.",
+                        "%1 件の新しい名前が重複するか、既存のファイルと同じです。パターンを変えて解消して"
+                        "ください。")
+                .arg(collisions));
     else
-        status_->setText(
-            ja ? u"%1 件中 %2 件の名前が変わります。"_s.arg(preview_->rowCount()).arg(preview_->changes())
-               : u"%1 of %2 names change."_s.arg(preview_->changes()).arg(preview_->rowCount()));
-    ok_->setEnabled(pattern_.has_value() && collisions == 0);
+        set_status(vellora::tr("%1 of %2 names change.", "%2 件中 %1 件の名前が変わります。")
+                       .arg(preview_->changes())
+                       .arg(preview_->rowCount()));
+    set_ok_enabled(pattern_.has_value() && collisions == 0);
     bool rows_clear = pattern_.has_value();
     bool rows_change = false;
     for (const int row : rename_rows()) {
@@ -262,7 +203,7 @@ void CustomPatternDialog::_rename_now()
         return;
     rename_now_(rename_rows(), pattern());
     preview_->forget_disk();
-    _update_preview();
+    update_preview();
 }
 
 } // namespace vellora

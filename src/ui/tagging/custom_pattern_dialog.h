@@ -3,18 +3,15 @@
 #include "core/batch_rename.h"
 #include "core/name_patterns.h"
 #include "core/track.h"
+#include "ui/tagging/pattern_preview_dialog.h"
 
 #include <QAbstractTableModel>
-#include <QDialog>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QComboBox;
-class QLabel;
 class QPushButton;
-class QTableView;
 
 namespace vellora {
 
@@ -52,7 +49,7 @@ private:
 // names for every row of the playlist. OK (the pattern is then used at each save) stays disabled
 // while the pattern cannot be used or a new name collides. "Rename Now" renames the selected rows
 // (every row when none is selected) at once through `rename_now`, which returns whether it did.
-class CustomPatternDialog : public QDialog
+class CustomPatternDialog : public PatternPreviewDialog
 {
     Q_OBJECT
 
@@ -64,26 +61,16 @@ public:
 
     static QStringList presets();
 
-    QString pattern() const;
-    void set_pattern(const QString &pattern);
     // The rows Rename Now renames.
     QList<int> rename_rows() const;
 
     RenamePreview &preview() const { return *preview_; }
-    QComboBox *pattern_box() const { return pattern_box_; }
-    QTableView *preview_view() const { return view_; }
-    QPushButton *ok_button() const { return ok_; }
     QPushButton *rename_now_button() const { return rename_now_button_; }
-    QLabel *status_label() const { return status_; }
 
 private:
-    void _update_preview();
+    void update_preview() override;
     void _rename_now();
 
-    QComboBox *pattern_box_;
-    QLabel *status_;
-    QTableView *view_;
-    QPushButton *ok_;
     QPushButton *rename_now_button_;
     RenamePreview *preview_;
     QList<int> selected_rows_;

@@ -5,15 +5,8 @@
 #include "core/tag_schema.h"
 
 #include <QBrush>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 
 namespace vellora {
 
@@ -99,63 +92,21 @@ QVariant TagsFromNamePreview::headerData(int section, Qt::Orientation orientatio
 
 TagsFromNameDialog::TagsFromNameDialog(std::vector<PatternRow> rows, const QString &initial_pattern,
                                        QWidget *parent)
-    : QDialog(parent)
+    : PatternPreviewDialog(
+          vellora::tr("Tags from File Name", "ファイル名からタグ"), QSize(760, 480),
+          vellora::tr(
+              "Fields between percent signs take their values from each file name (without its "
+              "extension): any tag name such as %title%, %artist%, %album%, %track% or %disc%; %dummy% "
+              "skips a part; \"/\" reads the folders above the file. Rows that do not match are left "
+              "as they are.",
+              "パーセント記号で囲んだ項目に、各ファイル名（拡張子を除く）から値を読み取ります。%title%、"
+              "%artist%、%album%、%track%、%disc% などのタグ名が使えます。%dummy% "
+              "はその部分を読み飛ばし、「/」でファイルの上の"
+              "フォルダー名を読みます。一致しない行は変更しません。"),
+          presets(), parent)
 {
-    setWindowTitle(vellora::tr("Tags from File Name", "ファイル名からタグ"));
-    resize(760, 480);
-    auto *layout = new QVBoxLayout(this);
-    auto *explanation = new QLabel(vellora::tr(
-        "Fields between percent signs take their values from each file name (without its extension): any tag "
-        "name such as %title%, %artist%, %album%, %track% or %disc%; %dummy% skips a part; \"/\" reads the "
-        "folders above the file. Rows that do not match are left as they are.",
-        "パーセント記号で囲んだ項目に、各ファイル名（拡張子を除く）から値を読み取ります。%title%、%artist%、"
-        "%album%、%track%、%disc% などのタグ名が使えます。%dummy% "
-        "はその部分を読み飛ばし、「/」でファイルの上の"
-        "フォルダー名を読みます。一致しない行は変更しません。"));
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
-
-    auto *pattern_row = new QHBoxLayout();
-    auto *pattern_label = new QLabel(vellora::tr("Pattern:", "パターン:"));
-    pattern_box_ = new QComboBox();
-    pattern_box_->setEditable(true);
-    pattern_box_->setInsertPolicy(QComboBox::NoInsert);
-    pattern_box_->addItems(presets());
-    pattern_box_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    pattern_box_->setAccessibleName(vellora::tr("Pattern", "パターン"));
-    pattern_label->setBuddy(pattern_box_);
-    pattern_row->addWidget(pattern_label);
-    pattern_row->addWidget(pattern_box_, 1);
-    layout->addLayout(pattern_row);
-
-    status_ = new QLabel();
-    status_->setObjectName(u"mutedLabel"_s);
-    layout->addWidget(status_);
-
     preview_ = new TagsFromNamePreview(std::move(rows), this);
-    view_ = new QTableView();
-    view_->setModel(preview_);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setSelectionMode(QAbstractItemView::NoSelection);
-    view_->horizontalHeader()->setStretchLastSection(true);
-    view_->horizontalHeader()->setDefaultSectionSize(180);
-    view_->setAccessibleName(vellora::tr("Preview", "プレビュー"));
-    layout->addWidget(view_, 1);
-
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    ok_ = new QPushButton(vellora::tr("OK", "OK"));
-    auto *cancel = new QPushButton(vellora::tr("Cancel", "キャンセル"));
-    ok_->setDefault(true);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-
-    connect(pattern_box_, &QComboBox::editTextChanged, this, &TagsFromNameDialog::_update_preview);
-    pattern_box_->setEditText(initial_pattern.isEmpty() ? presets().first() : initial_pattern);
-    _update_preview();
+    finish(preview_, 180, nullptr, initial_pattern);
 }
 
 QStringList TagsFromNameDialog::presets()
@@ -169,17 +120,7 @@ QStringList TagsFromNameDialog::presets()
             u"%artist%/%album%/%track% - %title%"_s};
 }
 
-QString TagsFromNameDialog::pattern() const
-{
-    return pattern_box_->currentText().trimmed();
-}
-
-void TagsFromNameDialog::set_pattern(const QString &pattern)
-{
-    pattern_box_->setEditText(pattern);
-}
-
-void TagsFromNameDialog::_update_preview()
+void TagsFromNameDialog::update_preview()
 {
     QString problem;
     try {
@@ -192,17 +133,14 @@ void TagsFromNameDialog::_update_preview()
     const int total = preview_->rowCount();
     const int matched = preview_->matched_count();
     if (!problem.isEmpty())
-        status_->setText(problem);
+        set_status(problem);
     else
-        status_->setText(
-            current_language() == u"ja"
-                ? u"%1 件中 %2 件が一致します。一致しない %3 件は変更しません。"_s.arg(total)
-                      .arg(matched)
-                      .arg(total - matched)
-                : u"%1 of %2 names match; the %3 that do not are left as they are."_s.arg(matched)
-                      .arg(total)
-                      .arg(total - matched));
-    ok_->setEnabled(pattern_.has_value() && matched > 0);
+        set_status(vellora::tr("%1 of %2 names match; the %3 that do not are left as they are.",
+                               "%2 件中 %1 件が一致します。一致しない %3 件は変更しません。")
+                       .arg(matched)
+                       .arg(total)
+                       .arg(total - matched));
+    set_ok_enabled(pattern_.has_value() && matched > 0);
 }
 
 std::vector<std::pair<int, TagValues>> TagsFromNameDialog::values() const

@@ -2,17 +2,12 @@
 
 #include "core/name_patterns.h"
 #include "core/track.h"
+#include "ui/tagging/pattern_preview_dialog.h"
 
 #include <QAbstractTableModel>
-#include <QDialog>
 
 #include <optional>
 #include <vector>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTableView;
 
 namespace vellora {
 
@@ -53,7 +48,7 @@ private:
 
 // "Tags from File Name…": a pattern with presets and a live preview of every given row; OK applies
 // the values of the matching rows.
-class TagsFromNameDialog : public QDialog
+class TagsFromNameDialog : public PatternPreviewDialog
 {
     Q_OBJECT
 
@@ -63,25 +58,14 @@ public:
 
     static QStringList presets();
 
-    QString pattern() const;
-    // Sets the pattern text as if typed; the preview follows at once.
-    void set_pattern(const QString &pattern);
     // The values of every matching row for the current pattern.
     std::vector<std::pair<int, TagValues>> values() const;
 
     TagsFromNamePreview &preview() const { return *preview_; }
-    QComboBox *pattern_box() const { return pattern_box_; }
-    QTableView *preview_view() const { return view_; }
-    QPushButton *ok_button() const { return ok_; }
-    QLabel *status_label() const { return status_; }
 
 private:
-    void _update_preview();
+    void update_preview() override;
 
-    QComboBox *pattern_box_;
-    QLabel *status_;
-    QTableView *view_;
-    QPushButton *ok_;
     TagsFromNamePreview *preview_;
     std::optional<TagsFromNamePattern> pattern_;
 };
