@@ -110,6 +110,7 @@ QLineEdit#tableCellEditor { background: {editor}; color: {text}; border: 2px sol
 QTableView { gridline-color: {grid}; alternate-background-color: {alternate}; }
 QTableView::item:selected, QListWidget::item:selected { background: {selection}; color: {selection_text}; }
 QHeaderView::section { background: {button}; color: {text}; border: none; border-right: 1px solid {grid}; border-bottom: 1px solid {grid}; padding: 7px 5px; }
+QTableCornerButton::section { background: {button}; border: none; border-right: 1px solid {grid}; border-bottom: 1px solid {grid}; }
 QGroupBox { background: {panel}; border: 1px solid {grid}; border-radius: 6px; margin-top: 9px; padding-top: 8px; }
 QGroupBox::title { subcontrol-origin: margin; left: 9px; padding: 0px 4px; color: {text}; }
 QSlider::groove:horizontal { height: 4px; background: {grid}; border-radius: 2px; }
