@@ -68,6 +68,19 @@ void replace_queued_source(StreamState &state, SNDFILE *file, SourceRecord *reco
 
 } // namespace
 
+QString player_state_name(PlayerState state)
+{
+    switch (state) {
+    case PlayerState::Playing:
+        return QStringLiteral("playing");
+    case PlayerState::Paused:
+        return QStringLiteral("paused");
+    case PlayerState::Stopped:
+        break;
+    }
+    return QStringLiteral("stopped");
+}
+
 ExclusivePlayer::ExclusivePlayer(QObject *parent)
     : QObject(parent), shared_(std::make_unique<exclusive_detail::StreamState>())
 {
@@ -153,7 +166,7 @@ void ExclusivePlayer::set_device(std::optional<int> index)
 {
     if (index == device_index_)
         return;
-    if (state_ == PLAYING) {
+    if (state_ == PlayerState::Playing) {
         pause();
         device_index_ = index;
         play();
@@ -189,22 +202,22 @@ void ExclusivePlayer::play()
         return;
     if (!device_index_)
         throw ExclusivePlaybackError(output_text::no_device_selected());
-    if (state_ == PLAYING)
+    if (state_ == PlayerState::Playing)
         return;
     if (shared_->position.load() >= record->probe.frames)
         shared_->position.store(0);
     open_stream();
-    set_state(PLAYING);
+    set_state(PlayerState::Playing);
     _position_timer.start();
     start_stream();
 }
 
 void ExclusivePlayer::pause()
 {
-    if (state_ != PLAYING)
+    if (state_ != PlayerState::Playing)
         return;
     close_stream();
-    set_state(PAUSED);
+    set_state(PlayerState::Paused);
     _position_timer.stop();
     emit_position();
 }
@@ -218,8 +231,8 @@ void ExclusivePlayer::stop()
         shared_->visualizer_channels = 1;
     }
     shared_->position.store(0);
-    const bool was_stopped = state_ == STOPPED;
-    state_ = STOPPED;
+    const bool was_stopped = state_ == PlayerState::Stopped;
+    state_ = PlayerState::Stopped;
     _position_timer.stop();
     Q_EMIT positionChanged(0);
     if (!was_stopped)
@@ -257,7 +270,7 @@ void ExclusivePlayer::set_playback_range(qint64 start_ms, qint64 end_ms)
 
 bool ExclusivePlayer::close_stream_if_playing()
 {
-    if (state_ != PLAYING)
+    if (state_ != PlayerState::Playing)
         return false;
     // A new place is chosen in the file the window shows, even when the stream has just run on
     // into the next one.
@@ -354,7 +367,7 @@ float ExclusivePlayer::gain() const
 bool ExclusivePlayer::queue_source(const QString &path, float gain)
 {
     const SourceRecord *current = shared_->record.load(std::memory_order_acquire);
-    if (state_ != PLAYING || !shared_->stream || !current) {
+    if (state_ != PlayerState::Playing || !shared_->stream || !current) {
         clear_queued_source();
         return false;
     }
@@ -422,7 +435,7 @@ void ExclusivePlayer::change_successor(SNDFILE *file, SourceRecord *record)
 
 bool ExclusivePlayer::stream_open() const
 {
-    return state_ == PLAYING && shared_->stream;
+    return state_ == PlayerState::Playing && shared_->stream;
 }
 
 QString ExclusivePlayer::successor_path() const
@@ -576,7 +589,7 @@ void ExclusivePlayer::start_stream()
         return;
     close_stream();
     _position_timer.stop();
-    set_state(STOPPED);
+    set_state(PlayerState::Stopped);
     throw ExclusivePlaybackError(output_text::could_not_start() + portaudio_text(error));
 }
 
@@ -684,7 +697,7 @@ void ExclusivePlayer::_on_stream_finished(bool end_reached, const QString &error
 {
     _position_timer.stop();
     close_stream();
-    set_state(STOPPED);
+    set_state(PlayerState::Stopped);
     emit_position();
     if (!error.isEmpty() && !end_reached)
         Q_EMIT errorOccurred(error);
@@ -692,7 +705,7 @@ void ExclusivePlayer::_on_stream_finished(bool end_reached, const QString &error
         Q_EMIT mediaEnded();
 }
 
-void ExclusivePlayer::set_state(const QString &state)
+void ExclusivePlayer::set_state(PlayerState state)
 {
     state_ = state;
     Q_EMIT stateChanged(state_);

@@ -65,6 +65,11 @@ struct FormatQuery
 // The answer: paNoError when supported, otherwise PortAudio's error code.
 using FormatSupportQuery = std::function<int(const FormatQuery &)>;
 
+// What the exclusive player is doing.
+enum class PlayerState { Stopped, Playing, Paused };
+// "stopped", "playing" or "paused", for messages and logs.
+QString player_state_name(PlayerState state);
+
 class ExclusivePlayer : public QObject
 {
     Q_OBJECT
@@ -88,11 +93,7 @@ public:
     std::optional<AudioProbe> probe() const;
     QString active_stream_dtype() const;
     QString conversion_note() const;
-    // One of the three states below.
-    QString state() const { return state_; }
-    static inline const QString PLAYING = QStringLiteral("playing");
-    static inline const QString PAUSED = QStringLiteral("paused");
-    static inline const QString STOPPED = QStringLiteral("stopped");
+    PlayerState state() const { return state_; }
 
     // Operations (GUI thread).
     void set_device(std::optional<int> index);
@@ -126,7 +127,7 @@ public:
 Q_SIGNALS:
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
-    void stateChanged(const QString &state);
+    void stateChanged(vellora::PlayerState state);
     void mediaEnded();
     void gaplessTransition(const QString &path);
     void errorOccurred(const QString &message);
@@ -151,7 +152,7 @@ private:
     bool close_stream_if_playing();
     void continue_at(qint64 frame, bool reopen);
     void drain_events();
-    void set_state(const QString &state);
+    void set_state(PlayerState state);
     void emit_position();
     void _on_stream_finished(bool end_reached, const QString &error);
     qint64 frames_to_ms(qint64 frames) const;
@@ -159,7 +160,7 @@ private:
     std::unique_ptr<exclusive_detail::StreamState> shared_;
     QString unprobed_path_; // a path given to set_source that did not probe
     std::optional<int> device_index_;
-    QString state_ = STOPPED;
+    PlayerState state_ = PlayerState::Stopped;
     SampleType active_type_ = SampleType::Int16;
     bool negotiated_ = false;
     FormatSupportQuery format_query_;

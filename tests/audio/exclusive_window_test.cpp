@@ -38,7 +38,7 @@ class ExclusiveWindowTest : public PlaybackFixture
 {
 protected:
     ExclusivePlayer &exclusive() { return playback().exclusive(); }
-    bool exclusive_playing() { return exclusive().state() == u"playing"; }
+    bool exclusive_playing() { return exclusive().state() == PlayerState::Playing; }
 
     // Chooses the exclusive mode and ALSA's pulse device as a user does in the two combo boxes.
     void choose_exclusive_pulse()
@@ -114,7 +114,7 @@ TEST_F(ExclusiveWindowTest, PlaysThroughTheChosenDeviceWithItsNoteAndFixedVolume
 
     // Pausing keeps the place, playing on continues from it; a click on the groove seeks.
     playback().toggle_playback();
-    EXPECT_EQ(exclusive().state(), u"paused");
+    EXPECT_EQ(exclusive().state(), PlayerState::Paused);
     EXPECT_EQ(widgets().play_button->text(), u"▶");
     const qint64 paused_at = exclusive().position();
     playback().toggle_playback();
@@ -129,7 +129,7 @@ TEST_F(ExclusiveWindowTest, PlaysThroughTheChosenDeviceWithItsNoteAndFixedVolume
     const QString path = window->model().tracks()[0]->path;
     EXPECT_TRUE(holds_open(path));
     playback().release_playback_sources();
-    EXPECT_EQ(exclusive().state(), u"stopped");
+    EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
     EXPECT_FALSE(holds_open(path));
 }
 
@@ -153,7 +153,7 @@ TEST_F(ExclusiveWindowTest, AStreamFailureWhilePlayingResumesInSharedModeOnce)
     EXPECT_EQ(widgets().output_mode_combo->currentData().toString(), u"shared");
     EXPECT_EQ(settings.value(u"playback/output_mode"_s).toString(), u"shared");
     EXPECT_TRUE(widgets().volume_slider->isEnabled());
-    EXPECT_EQ(exclusive().state(), u"stopped");
+    EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
     EXPECT_EQ(playback().current_row(), 0);
     ASSERT_TRUE(wait_playing_past(reached + 300)) << player_state();
     // It went on from where the exclusive stream was, not from the beginning.
@@ -197,7 +197,7 @@ TEST_F(ExclusiveWindowTest, AFailedStartTellsWhyAndPlaysTheTrackInSharedMode)
         EXPECT_EQ(dialogs->notices[0], u"Switched from ALSA Exclusive to Standard Playback: "_s + c.reason +
                                            u"\n\nThis track will play in shared mode."_s);
         EXPECT_EQ(widgets().output_mode_combo->currentData().toString(), u"shared");
-        EXPECT_EQ(exclusive().state(), u"stopped");
+        EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
         EXPECT_EQ(player()->source(), SharedPlayback::file_url(window->model().tracks()[0]->path));
         exclusive().set_format_support_query({});
     }

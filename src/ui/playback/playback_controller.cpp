@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
+#include "core/settings_keys.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
 #include "ui/table/spreadsheet_table_view.h"
@@ -193,7 +194,7 @@ bool PlaybackController::_playback_under_way() const
 
 bool PlaybackController::_is_exclusive_mode() const
 {
-    return w_.output_mode_combo->currentData().toString() == u"exclusive";
+    return output_mode_from_name(w_.output_mode_combo->currentData().toString()) == OutputMode::Exclusive;
 }
 
 // --- Starting, pausing and stopping -----------------------------------------------------------
