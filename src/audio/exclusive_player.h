@@ -11,6 +11,7 @@
 // drains, emitting the signals there in the order the events happened.
 
 #include "audio/audio_probe.h"
+#include "audio/sound_file.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +22,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-typedef struct sf_private_tag SNDFILE;
 
 namespace vellora {
 
@@ -65,6 +64,11 @@ struct FormatQuery
 // The answer: paNoError when supported, otherwise PortAudio's error code.
 using FormatSupportQuery = std::function<int(const FormatQuery &)>;
 
+// What the exclusive player is doing.
+enum class PlayerState { Stopped, Playing, Paused };
+// "stopped", "playing" or "paused", for messages and logs.
+QString player_state_name(PlayerState state);
+
 class ExclusivePlayer : public QObject
 {
     Q_OBJECT
@@ -88,11 +92,7 @@ public:
     std::optional<AudioProbe> probe() const;
     QString active_stream_dtype() const;
     QString conversion_note() const;
-    // One of the three states below.
-    QString state() const { return state_; }
-    static inline const QString PLAYING = QStringLiteral("playing");
-    static inline const QString PAUSED = QStringLiteral("paused");
-    static inline const QString STOPPED = QStringLiteral("stopped");
+    PlayerState state() const { return state_; }
 
     // Operations (GUI thread).
     void set_device(std::optional<int> index);
@@ -126,7 +126,7 @@ public:
 Q_SIGNALS:
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
-    void stateChanged(const QString &state);
+    void stateChanged(vellora::PlayerState state);
     void mediaEnded();
     void gaplessTransition(const QString &path);
     void errorOccurred(const QString &message);
@@ -144,14 +144,14 @@ private:
     // Queues `file` (or nothing). When the decoder has already taken a queued file the stream has
     // not reached (or not reported) yet, the same file stays as it is and another choice restarts
     // the stream.
-    void change_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
+    void change_successor(SoundFile file, std::unique_ptr<exclusive_detail::SourceRecord> record);
     // Closes the stream, queues `file` (or nothing) and opens it again where it was.
-    void restart_with_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
+    void restart_with_successor(SoundFile file, std::unique_ptr<exclusive_detail::SourceRecord> record);
     // Moving the read position: a playing stream is closed first, then opened again at `frame`.
     bool close_stream_if_playing();
     void continue_at(qint64 frame, bool reopen);
     void drain_events();
-    void set_state(const QString &state);
+    void set_state(PlayerState state);
     void emit_position();
     void _on_stream_finished(bool end_reached, const QString &error);
     qint64 frames_to_ms(qint64 frames) const;
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<exclusive_detail::StreamState> shared_;
     QString unprobed_path_; // a path given to set_source that did not probe
     std::optional<int> device_index_;
-    QString state_ = STOPPED;
+    PlayerState state_ = PlayerState::Stopped;
     SampleType active_type_ = SampleType::Int16;
     bool negotiated_ = false;
     FormatSupportQuery format_query_;

@@ -125,6 +125,16 @@ bool setting_to_bool(const QVariant &value)
     return truthy.contains(value.toString().toLower());
 }
 
+QString output_mode_name(OutputMode mode)
+{
+    return mode == OutputMode::Exclusive ? u"exclusive"_s : u"shared"_s;
+}
+
+OutputMode output_mode_from_name(const QString &name)
+{
+    return name == u"exclusive" ? OutputMode::Exclusive : OutputMode::Shared;
+}
+
 QString normalize_choice(const QVariant &value, const QStringList &choices)
 {
     const QString text = value.toString();
@@ -332,9 +342,9 @@ bool SettingsReader::gapless() const
     return flag(key::GAPLESS);
 }
 
-QString SettingsReader::output_mode() const
+OutputMode SettingsReader::output_mode() const
 {
-    return normalize_choice(raw(key::OUTPUT_MODE), OUTPUT_MODES);
+    return output_mode_from_name(normalize_choice(raw(key::OUTPUT_MODE), OUTPUT_MODES));
 }
 
 QString SettingsReader::device_id() const

@@ -57,6 +57,12 @@ inline constexpr char16_t CUSTOM_FILENAME_PATTERN[] = u"custom";
 extern const QStringList PLAY_ORDERS;
 extern const QStringList REPEAT_MODES;
 extern const QStringList OUTPUT_MODES;
+// How playback reaches the device: through the system mixer, or alone at the file's own format.
+enum class OutputMode { Shared, Exclusive };
+// The name the settings store a mode by: "shared" or "exclusive".
+QString output_mode_name(OutputMode mode);
+// The mode a stored name stands for; shared for any other value.
+OutputMode output_mode_from_name(const QString &name);
 extern const QStringList DEFAULT_TITLE_SUFFIXES;
 extern const QStringList DEFAULT_GENRE_SUGGESTIONS;
 inline constexpr int MAX_TITLE_SUFFIXES = 20;
@@ -110,7 +116,7 @@ public:
     QString play_order() const;
     QString repeat_mode() const;
     bool gapless() const;
-    QString output_mode() const;
+    OutputMode output_mode() const;
     QString device_id() const;
     QString wasapi_device_name() const;
     QString active_playlist() const;

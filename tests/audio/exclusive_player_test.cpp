@@ -93,8 +93,9 @@ protected:
                          [this](qint64 ms) { log.push_back(u"duration %1"_s.arg(ms)); });
         QObject::connect(&player, &ExclusivePlayer::positionChanged,
                          [this](qint64 ms) { log.push_back(u"position %1"_s.arg(ms)); });
-        QObject::connect(&player, &ExclusivePlayer::stateChanged,
-                         [this](const QString &state) { log.push_back(u"state "_s + state); });
+        QObject::connect(&player, &ExclusivePlayer::stateChanged, [this](PlayerState state) {
+            log.push_back(u"state "_s + player_state_name(state));
+        });
         QObject::connect(&player, &ExclusivePlayer::mediaEnded, [this] { log.push_back(u"ended"_s); });
         QObject::connect(&player, &ExclusivePlayer::gaplessTransition, [this](const QString &path) {
             log.push_back(u"gapless "_s + QFileInfo(path).fileName());
@@ -170,7 +171,7 @@ TEST_F(ExclusivePlayerTest, PlaysAFileToItsEndAndReportsInOrder)
     EXPECT_EQ(player.output_format_text(), u"44.1 kHz / 16 bit / 2 ch"_s);
     EXPECT_EQ(player.conversion_note(), QString()); // nothing negotiated yet
     player.play();
-    EXPECT_EQ(player.state(), u"playing"_s);
+    EXPECT_EQ(player.state(), PlayerState::Playing);
     EXPECT_EQ(player.active_stream_dtype(), u"int16"_s);
     EXPECT_EQ(player.conversion_note(), u"Native"_s);
     ASSERT_TRUE(wait_for_entry(u"ended"_s));
@@ -191,7 +192,7 @@ TEST_F(ExclusivePlayerTest, PlaysAFileToItsEndAndReportsInOrder)
             }
             last = ms;
         }
-    EXPECT_EQ(player.state(), u"stopped"_s);
+    EXPECT_EQ(player.state(), PlayerState::Stopped);
     EXPECT_EQ(player.position(), 800);
 
     const std::size_t start = first_sound(heard);
@@ -266,7 +267,7 @@ TEST_F(ExclusivePlayerTest, NegotiatesTheFirstFormatTheDeviceAccepts)
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(player.active_stream_dtype(), QString::fromLatin1(c.active));
         EXPECT_EQ(player.conversion_note(), QString::fromUtf8(c.note));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == u"stopped"; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == PlayerState::Stopped; }, 8000));
         QTest::qWait(200);
         const std::vector<float> heard = recorder.stop();
         const std::size_t start = first_sound(heard);
@@ -290,7 +291,7 @@ TEST_F(ExclusivePlayerTest, RefusedFormatsAndMissingDevicesGiveTheEngineMessages
               prefix + u"The DAC rejected all attempted formats (int16, int24) at 44.1 kHz. "
                        u"int24: Sample format not supported"_s);
     EXPECT_EQ(asked, QStringList({u"int16"_s, u"int24"_s}));
-    EXPECT_EQ(player.state(), u"stopped"_s);
+    EXPECT_EQ(player.state(), PlayerState::Stopped);
     set_language(u"ja"_s);
     EXPECT_EQ(thrown_message<ExclusivePlaybackError>([&] { player.play(); }),
               u"DACが 44.1 kHz / 16 bit / 2 ch の排他出力を受け付けません: "
@@ -315,7 +316,7 @@ TEST_F(ExclusivePlayerTest, RefusedFormatsAndMissingDevicesGiveTheEngineMessages
                     error->message().endsWith(u"audio output device is selected."_s))
             << error->message().toStdString();
     }
-    EXPECT_EQ(player.state(), u"stopped"_s);
+    EXPECT_EQ(player.state(), PlayerState::Stopped);
     EXPECT_EQ(count(u"state playing"_s), 0);
 }
 
@@ -399,7 +400,7 @@ TEST_F(ExclusivePlayerTest, PauseResumeAndSeekContinueFromTheirPosition)
     player.pause();
     const qint64 paused_at = player.position();
     EXPECT_GT(paused_at, 100);
-    EXPECT_EQ(player.state(), u"paused"_s);
+    EXPECT_EQ(player.state(), PlayerState::Paused);
     EXPECT_EQ(log.back(), u"position %1"_s.arg(paused_at));
     QTest::qWait(300);
     EXPECT_EQ(player.position(), paused_at);
@@ -411,7 +412,7 @@ TEST_F(ExclusivePlayerTest, PauseResumeAndSeekContinueFromTheirPosition)
     EXPECT_GT(player.position(), paused_at);
     log.clear();
     player.set_position(2700);
-    EXPECT_EQ(player.state(), u"playing"_s);
+    EXPECT_EQ(player.state(), PlayerState::Playing);
     EXPECT_EQ(log, QStringList({u"position 2700"_s}));
     ASSERT_TRUE(wait_for_entry(u"ended"_s));
     EXPECT_EQ(count(u"gapless next.wav"_s), 0);
@@ -436,7 +437,7 @@ TEST_F(ExclusivePlayerTest, AStaleEndOfAnEarlierStreamIsIgnored)
     QThread::msleep(2000);
     player.set_position(0);
     QTest::qWait(100);
-    EXPECT_EQ(player.state(), u"playing"_s);
+    EXPECT_EQ(player.state(), PlayerState::Playing);
     EXPECT_EQ(count(u"ended"_s), 0);
     ASSERT_TRUE(wait_for_entry(u"ended"_s));
     QTest::qWait(300);
@@ -453,7 +454,7 @@ TEST_F(ExclusivePlayerTest, ALostDeviceEndsInOneError)
     QTest::qWait(700);
     // The sound server goes away under the stream.
     ASSERT_EQ(::kill(static_cast<pid_t>(server.pid()), SIGKILL), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == u"stopped"; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == PlayerState::Stopped; }, 8000));
     QTest::qWait(300);
     const QStringList errors = log.filter(QRegularExpression(u"^error "_s));
     ASSERT_EQ(errors.size(), 1) << log.join(u" | "_s).toStdString();
@@ -492,17 +493,17 @@ TEST_F(ExclusivePlayerTest, ACommandAtAnUnreportedHandOverIsOrderedWithIt)
         const char *name;
         std::function<void()> command;
         QString path;
-        QString state;
+        PlayerState state;
         qint64 position;
         QStringList events;
     } cases[] = {
-        {"seek", [&] { player.set_position(200); }, first, u"playing"_s, 200, {}},
-        {"range", [&] { player.set_playback_range(100, 300); }, first, u"playing"_s, 100, {}},
-        {"stop", [&] { player.stop(); }, first, u"stopped"_s, 0, {u"state stopped"_s}},
+        {"seek", [&] { player.set_position(200); }, first, PlayerState::Playing, 200, {}},
+        {"range", [&] { player.set_playback_range(100, 300); }, first, PlayerState::Playing, 100, {}},
+        {"stop", [&] { player.stop(); }, first, PlayerState::Stopped, 0, {u"state stopped"_s}},
         {"pause",
          [&] { player.pause(); },
          second,
-         u"paused"_s,
+         PlayerState::Paused,
          -1,
          {u"duration 600"_s, u"gapless second.wav"_s, u"state paused"_s}},
     };
@@ -519,7 +520,7 @@ TEST_F(ExclusivePlayerTest, ACommandAtAnUnreportedHandOverIsOrderedWithIt)
             EXPECT_LT(player.position(), c.position + 150);
         }
         EXPECT_EQ(log.filter(QRegularExpression(u"^(?!position )"_s)), c.events);
-        if (c.state == u"playing") {
+        if (c.state == PlayerState::Playing) {
             // The new place dropped the queued file: the stream ends with the first one.
             ASSERT_TRUE(wait_for_entry(u"ended"_s));
             EXPECT_EQ(count(u"gapless second.wav"_s), 0);
@@ -593,7 +594,7 @@ TEST_F(ExclusivePlayerTest, ADecodeErrorInTheMiddleIsAnErrorNotTheEnd)
     player.set_source(damaged);
     player.play();
     ASSERT_TRUE(player.queue_source(next));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == u"stopped"; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == PlayerState::Stopped; }, 8000));
     QTest::qWait(300);
     const std::vector<float> heard = recorder.stop();
     const QStringList errors = log.filter(QRegularExpression(u"^error "_s));
@@ -620,7 +621,7 @@ TEST_F(ExclusivePlayerTest, TheVisualizerGetsWholeBlocksAcrossTheRingsWrap)
     player.set_source(path);
     player.play();
     std::vector<int> seen;
-    while (player.state() == u"playing") {
+    while (player.state() == PlayerState::Playing) {
         const SampleBlock block = player.latest_visualizer_samples();
         if (!block.empty())
             seen.push_back(block.frames);
@@ -679,11 +680,11 @@ TEST_F(ExclusivePlayerTest, TheStreamCallbackAllocatesNothing)
         int copies = 0;
         // The two files last half a second each; a player still playing after ten seconds has hung.
         QDeadlineTimer deadline(10000);
-        while (player.state() == u"playing" && !deadline.hasExpired()) {
+        while (player.state() == PlayerState::Playing && !deadline.hasExpired()) {
             copies += player.latest_visualizer_samples().empty() ? 0 : 1;
             QTest::qWait(10);
         }
-        ASSERT_NE(player.state(), u"playing"_s) << "still playing after 10 s";
+        ASSERT_NE(player.state(), PlayerState::Playing) << "still playing after 10 s";
         EXPECT_EQ(allocations_in_stream_callback() - before, 0);
         EXPECT_GT(counter.calls.load(), 20);
         EXPECT_GT(copies, 20);

@@ -4,6 +4,7 @@
 #include "audio/exclusive_player.h"
 #include "audio/output_devices.h"
 #include "audio/visualizer.h"
+#include "core/file_ops.h"
 #include "playback_fixture.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <portaudio.h>
 
@@ -38,7 +40,7 @@ class ExclusiveWindowTest : public PlaybackFixture
 {
 protected:
     ExclusivePlayer &exclusive() { return playback().exclusive(); }
-    bool exclusive_playing() { return exclusive().state() == u"playing"; }
+    bool exclusive_playing() { return exclusive().state() == PlayerState::Playing; }
 
     // Chooses the exclusive mode and ALSA's pulse device as a user does in the two combo boxes.
     void choose_exclusive_pulse()
@@ -114,7 +116,7 @@ TEST_F(ExclusiveWindowTest, PlaysThroughTheChosenDeviceWithItsNoteAndFixedVolume
 
     // Pausing keeps the place, playing on continues from it; a click on the groove seeks.
     playback().toggle_playback();
-    EXPECT_EQ(exclusive().state(), u"paused");
+    EXPECT_EQ(exclusive().state(), PlayerState::Paused);
     EXPECT_EQ(widgets().play_button->text(), u"▶");
     const qint64 paused_at = exclusive().position();
     playback().toggle_playback();
@@ -129,8 +131,42 @@ TEST_F(ExclusiveWindowTest, PlaysThroughTheChosenDeviceWithItsNoteAndFixedVolume
     const QString path = window->model().tracks()[0]->path;
     EXPECT_TRUE(holds_open(path));
     playback().release_playback_sources();
-    EXPECT_EQ(exclusive().state(), u"stopped");
+    EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
     EXPECT_FALSE(holds_open(path));
+}
+
+// Stop and closing the window let go of the files in both engines before they return: no events
+// run on the way (the posted one is still waiting), and the file can be renamed at once.
+TEST_F(ExclusiveWindowTest, StopAndCloseLetGoOfTheFilesWithoutRunningEvents)
+{
+    add({u"long_440.flac"_s});
+    const QString path = window->model().tracks()[0]->path;
+    const QString moved = path + u".moved"_s;
+    window->show();
+    for (const bool exclusive_mode : {false, true}) {
+        if (exclusive_mode)
+            choose_exclusive_pulse();
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(exclusive_mode ? "exclusive" : "shared") +
+                         (closing ? ", close" : ", stop"));
+            playback().play_row(0);
+            ASSERT_TRUE(exclusive_mode ? wait_exclusive_past(300) : wait_playing_past(300)) << player_state();
+            ASSERT_TRUE(holds_open(path));
+            bool posted_event_ran = false;
+            QTimer::singleShot(0, window.get(), [&] { posted_event_ran = true; });
+
+            if (closing)
+                window->close();
+            else
+                playback().stop_playback();
+            EXPECT_FALSE(posted_event_ran);
+            EXPECT_FALSE(holds_open(path));
+            EXPECT_NO_THROW(rename_file(path, moved));
+            EXPECT_NO_THROW(rename_file(moved, path));
+            window->show();
+            run_for(50);
+        }
+    }
 }
 
 TEST_F(ExclusiveWindowTest, AStreamFailureWhilePlayingResumesInSharedModeOnce)
@@ -153,7 +189,7 @@ TEST_F(ExclusiveWindowTest, AStreamFailureWhilePlayingResumesInSharedModeOnce)
     EXPECT_EQ(widgets().output_mode_combo->currentData().toString(), u"shared");
     EXPECT_EQ(settings.value(u"playback/output_mode"_s).toString(), u"shared");
     EXPECT_TRUE(widgets().volume_slider->isEnabled());
-    EXPECT_EQ(exclusive().state(), u"stopped");
+    EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
     EXPECT_EQ(playback().current_row(), 0);
     ASSERT_TRUE(wait_playing_past(reached + 300)) << player_state();
     // It went on from where the exclusive stream was, not from the beginning.
@@ -197,7 +233,7 @@ TEST_F(ExclusiveWindowTest, AFailedStartTellsWhyAndPlaysTheTrackInSharedMode)
         EXPECT_EQ(dialogs->notices[0], u"Switched from ALSA Exclusive to Standard Playback: "_s + c.reason +
                                            u"\n\nThis track will play in shared mode."_s);
         EXPECT_EQ(widgets().output_mode_combo->currentData().toString(), u"shared");
-        EXPECT_EQ(exclusive().state(), u"stopped");
+        EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
         EXPECT_EQ(player()->source(), SharedPlayback::file_url(window->model().tracks()[0]->path));
         exclusive().set_format_support_query({});
     }

@@ -55,8 +55,9 @@ protected:
     bool run_into_next_row()
     {
         playback().play_row(0);
-        if (!wait_for([&] { return exclusive().state() == u"playing" && exclusive().position() > 800; },
-                      5000))
+        if (!wait_for(
+                [&] { return exclusive().state() == PlayerState::Playing && exclusive().position() > 800; },
+                5000))
             return false;
         const QString next = window->model().tracks()[1]->path;
         QElapsedTimer waited;
@@ -88,11 +89,11 @@ TEST_F(PlaybackMomentsTest, CommandsAtAnUnreportedExclusiveHandOverAreOrderedWit
         const char *name;
         std::function<void()> command;
         int row;
-        QString state;
+        PlayerState state;
     } cases[] = {
-        {"pause", [&] { playback().toggle_playback(); }, 1, u"paused"_s},
-        {"seek", [&] { playback()._seek_to(300); }, 0, u"playing"_s},
-        {"stop", [&] { playback().stop_playback(); }, 0, u"stopped"_s},
+        {"pause", [&] { playback().toggle_playback(); }, 1, PlayerState::Paused},
+        {"seek", [&] { playback()._seek_to(300); }, 0, PlayerState::Playing},
+        {"stop", [&] { playback().stop_playback(); }, 0, PlayerState::Stopped},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,14 +106,14 @@ TEST_F(PlaybackMomentsTest, CommandsAtAnUnreportedExclusiveHandOverAreOrderedWit
             EXPECT_NE(message.at(0).toString(), DIFFERENT_FORMAT);
         EXPECT_EQ(exclusive().state(), c.state);
         EXPECT_EQ(playback().current_row(), c.row);
-        if (c.state != u"stopped") {
+        if (c.state != PlayerState::Stopped) {
             EXPECT_EQ(exclusive().path(), tracks[std::size_t(c.row)]->path);
         }
-        if (c.state == u"playing") {
+        if (c.state == PlayerState::Playing) {
             EXPECT_GE(exclusive().position(), 300);
             EXPECT_LT(exclusive().position(), 800);
         }
-        if (c.state == u"stopped")
+        if (c.state == PlayerState::Stopped)
             EXPECT_EQ(widgets().output_note_label->text(), exclusive_device_note());
         else
             EXPECT_NE(widgets().output_note_label->text(), exclusive_device_note());
@@ -173,7 +174,7 @@ TEST_F(PlaybackMomentsTest, TheQueuedFileCountsAsInUseAndTheStopTellsBoth)
     // Both tracks play to the end of the playlist; the stop writes the rating.
     ASSERT_TRUE(wait_for([&] { return status().startsWith(u"Reached the end of the playlist."_s); }, 8000))
         << status().toStdString() << ", row " << playback().current_row() << ", "
-        << exclusive().state().toStdString();
+        << player_state_name(exclusive().state()).toStdString();
     EXPECT_EQ(status(), u"Reached the end of the playlist. • Saved deferred ratings for 1 track.");
     EXPECT_TRUE(playback().pending_playback_ratings().empty());
     EXPECT_NE(read_bytes(next->path), before);

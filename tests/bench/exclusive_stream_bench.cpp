@@ -77,8 +77,8 @@ void play_to_end(ExclusivePlayer &player, const QString &path, const QString &qu
 {
     QEventLoop loop;
     const auto ended =
-        QObject::connect(&player, &ExclusivePlayer::stateChanged, &loop, [&](const QString &state) {
-            if (state == u"stopped")
+        QObject::connect(&player, &ExclusivePlayer::stateChanged, &loop, [&](PlayerState state) {
+            if (state == PlayerState::Stopped)
                 loop.quit();
         });
     player.set_source(path);

@@ -119,7 +119,7 @@ TEST_F(SettingsTest, AbsentKeysGiveTheDefaults)
     EXPECT_EQ(read.play_order(), u"continuous");
     EXPECT_EQ(read.repeat_mode(), u"off");
     EXPECT_FALSE(read.gapless());
-    EXPECT_EQ(read.output_mode(), u"shared");
+    EXPECT_EQ(read.output_mode(), OutputMode::Shared);
     EXPECT_EQ(read.active_playlist(), u"再生キュー");
 }
 
@@ -145,7 +145,7 @@ TEST_F(SettingsTest, StoredValuesAreNormalised)
     EXPECT_EQ(read.volume(), 55);
     EXPECT_EQ(read.play_order(), u"continuous");
     EXPECT_EQ(read.repeat_mode(), u"one");
-    EXPECT_EQ(read.output_mode(), u"shared");
+    EXPECT_EQ(read.output_mode(), OutputMode::Shared);
     EXPECT_TRUE(read.gapless());
     EXPECT_EQ(read.tag_columns(), default_tag_columns());
     EXPECT_TRUE(read.header_state().isEmpty());

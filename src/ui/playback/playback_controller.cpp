@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
+#include "core/settings_keys.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
 #include "ui/table/spreadsheet_table_view.h"
@@ -17,7 +18,6 @@
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaDevices>
@@ -193,7 +193,8 @@ bool PlaybackController::_playback_under_way() const
 
 bool PlaybackController::_is_exclusive_mode() const
 {
-    return w_.output_mode_combo->currentData().toString() == u"exclusive";
+    // The stored mode decides; the combo box only shows it and writes a choice into the settings.
+    return SettingsReader(window_.settings()).output_mode() == OutputMode::Exclusive;
 }
 
 // --- Starting, pausing and stopping -----------------------------------------------------------
@@ -320,7 +321,7 @@ void PlaybackController::_release_playback_sources()
     shared_->release_current();
     _stop_exclusive();
     _clear_shared_preload();
-    QCoreApplication::processEvents();
+    // Each engine has let go of its files when its call returns: no events need to run for it.
 }
 
 void PlaybackController::forget_current_track()

@@ -26,6 +26,7 @@ namespace vellora {
 
 class ArtworkDropLabel;
 class ExclusivePlayer;
+enum class PlayerState;
 class MainWindow;
 class MarqueeLabel;
 class SeekSlider;
@@ -190,7 +191,7 @@ private:
 
     // The exclusive engine's side of each operation (playback_exclusive.cpp).
     void _connect_exclusive_player();
-    void _exclusive_state_changed(const QString &state);
+    void _exclusive_state_changed(PlayerState state);
     void _exclusive_error(const QString &message);
     void _set_exclusive_device(std::optional<int> index, std::optional<QString> &failure);
     void _write_exclusive_output_note(const ExclusiveOutputDevice &device);

@@ -208,12 +208,12 @@ void PlaybackController::_clear_exclusive_queue()
 
 bool PlaybackController::_exclusive_playing() const
 {
-    return exclusive_->state() == ExclusivePlayer::PLAYING;
+    return exclusive_->state() == PlayerState::Playing;
 }
 
 bool PlaybackController::_exclusive_paused() const
 {
-    return exclusive_->state() == ExclusivePlayer::PAUSED;
+    return exclusive_->state() == PlayerState::Paused;
 }
 
 qint64 PlaybackController::_exclusive_position() const
@@ -228,10 +228,10 @@ qint64 PlaybackController::_exclusive_duration() const
 
 // --- Reports of the exclusive player ------------------------------------------------------------
 
-void PlaybackController::_exclusive_state_changed(const QString &state)
+void PlaybackController::_exclusive_state_changed(PlayerState state)
 {
     if (_is_exclusive_mode())
-        _show_playing_state(state == ExclusivePlayer::PLAYING);
+        _show_playing_state(state == PlayerState::Playing);
 }
 
 void PlaybackController::_exclusive_error(const QString &message)

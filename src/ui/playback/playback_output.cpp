@@ -127,8 +127,8 @@ void PlaybackController::_audio_device_selected(int index)
 void PlaybackController::_output_mode_selected()
 {
     stop_playback();
-    window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE),
-                                w_.output_mode_combo->currentData().toString());
+    const OutputMode mode = output_mode_from_name(w_.output_mode_combo->currentData().toString());
+    window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(mode));
     _apply_output_mode_ui();
     _refresh_audio_devices();
     window_.show_status(vellora::tr("Playback mode: ", "再生モード: ") + w_.output_mode_combo->currentText(),
@@ -246,9 +246,10 @@ void PlaybackController::_fallback_to_shared(const QString &reason)
     _stop_exclusive();
     {
         const QSignalBlocker blocker(w_.output_mode_combo);
-        w_.output_mode_combo->setCurrentIndex(std::max(0, w_.output_mode_combo->findData(u"shared"_s)));
+        w_.output_mode_combo->setCurrentIndex(
+            std::max(0, w_.output_mode_combo->findData(output_mode_name(OutputMode::Shared))));
     }
-    window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), u"shared"_s);
+    window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(OutputMode::Shared));
     _apply_output_mode_ui();
     _refresh_audio_devices();
     window_.dialogs().warn(&window_, output_text::fallback_title(),

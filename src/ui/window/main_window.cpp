@@ -152,7 +152,7 @@ void MainWindow::_restore_state()
     }
     playback_->playback_order().configure(play_order_combo_->currentData().toString(),
                                           repeat_combo_->currentData().toString());
-    if (const int index = output_mode_combo_->findData(stored.output_mode()); index >= 0)
+    if (const int index = output_mode_combo_->findData(output_mode_name(stored.output_mode())); index >= 0)
         output_mode_combo_->setCurrentIndex(index);
     playback_->_apply_output_mode_ui();
 

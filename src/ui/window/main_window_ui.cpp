@@ -431,8 +431,8 @@ QWidget *MainWindow::_create_now_playing_panel()
     output_mode_label_ = new QLabel();
     output_mode_label_->setObjectName(u"mutedLabel"_s);
     output_mode_combo_ = new QComboBox();
-    output_mode_combo_->addItem(QString(), u"shared"_s);
-    output_mode_combo_->addItem(QString(), u"exclusive"_s);
+    output_mode_combo_->addItem(QString(), output_mode_name(OutputMode::Shared));
+    output_mode_combo_->addItem(QString(), output_mode_name(OutputMode::Exclusive));
     output_device_label_ = new QLabel();
     output_device_label_->setObjectName(u"mutedLabel"_s);
     device_combo_ = new QComboBox();
@@ -708,8 +708,9 @@ void MainWindow::retranslate_ui(bool announce)
     gapless_check_->setText(vellora::tr("Gapless Playback", "ギャップレス再生"));
     gapless_check_->setToolTip(output_text::gapless_tooltip());
     output_mode_label_->setText(vellora::tr("Audio Output Mode", "音声出力モード"));
-    set_combo_text(output_mode_combo_, u"shared"_s, output_text::shared_mode_item());
-    set_combo_text(output_mode_combo_, u"exclusive"_s, output_text::exclusive_mode_item());
+    set_combo_text(output_mode_combo_, output_mode_name(OutputMode::Shared), output_text::shared_mode_item());
+    set_combo_text(output_mode_combo_, output_mode_name(OutputMode::Exclusive),
+                   output_text::exclusive_mode_item());
     output_mode_combo_->setToolTip(output_text::output_mode_tooltip());
     output_device_label_->setText(vellora::tr("Audio Output Device", "音声出力デバイス"));
     device_combo_->setToolTip(output_text::device_tooltip());
