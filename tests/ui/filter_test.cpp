@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using namespace vellora;
@@ -336,6 +337,9 @@ TEST_F(FilterTest, RowsFoldedOnTheFoldingThreadEndAsAFullFoldWould)
     filter().set_query(u"artist:カタ"_s);
     EXPECT_LT(filter().shown_count(), 3000); // rows not folded yet are left out for now
     model.setData(model.index(1, column_of("artist")), u"かたおか"_s);
+    // The batch that took row 1 before the edit comes back before anything else runs.
+    QThread::msleep(300);
+    QCoreApplication::sendPostedEvents();
     while (filter().folding())
         QCoreApplication::processEvents();
     EXPECT_EQ(filter().shown_rows(), expected);
