@@ -583,6 +583,17 @@ bool TrackQuery::matches(const Track &track, const QString &words_text, const Tr
     return false;
 }
 
+bool TrackQuery::reads_numbers() const
+{
+    for (const std::vector<Term> &group : groups_) {
+        for (const Term &term : group) {
+            if (term.numeric)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool TrackQuery::narrows(const TrackQuery &previous) const
 {
     if (previous.groups_.empty())

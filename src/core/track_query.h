@@ -57,6 +57,8 @@ public:
 
     // An empty query matches every track.
     bool empty() const { return groups_.empty(); }
+    // Whether some term compares a field's number (the `numbers` of matches()).
+    bool reads_numbers() const;
     // `words_text` is folded_search_text of the track over the searched keys; `numbers`, when
     // given, are TrackNumbers::of the track.
     bool matches(const Track &track, const QString &words_text, const TrackNumbers *numbers = nullptr) const;

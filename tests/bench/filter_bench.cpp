@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -132,6 +134,13 @@ void type_character(QWidget *widget, QChar c)
     QApplication::sendEvent(widget, &release);
 }
 
+// Bytes the heap hands out now, over every thread's arena.
+size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -213,6 +222,134 @@ void BM_FirstKeystrokeAfterLoad(benchmark::State &state)
     state.counters["keystroke_max_ms"] = percentile(times, 1.0);
 }
 BENCHMARK(BM_FirstKeystrokeAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A playlist loads and the first letters are typed at once, while the rows are still being folded
+// on the folding thread. Timed: each keystroke, each turn of the event loop until every row is
+// folded, and how long after the load the filter showed every matching row. The final rows shown
+// must be those of a filter that had folded everything first.
+void BM_TypingRightAfterLoad(benchmark::State &state)
+{
+    FilterWindow &w = filter_window();
+    w.clear();
+    while (w.filter.folding())
+        QCoreApplication::processEvents();
+    QTest::keyClicks(&w.field(), u"bea"_s);
+    QCoreApplication::processEvents();
+    const int expected = w.filter.shown_count();
+    w.clear();
+    std::vector<double> keys, key_cpu, turns, turn_cpu, complete;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.clear();
+        while (w.filter.folding())
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer since_load;
+        since_load.start();
+        w.model.set_tracks(std::vector<TrackPtr>(w.model.tracks()));
+        for (const QChar c : u"bea"_s) {
+            double cpu = 0;
+            keys.push_back(w.keystroke_ms([&] { type_character(&w.field(), c); }, &cpu));
+            key_cpu.push_back(cpu);
+        }
+        while (w.filter.folding()) {
+            double cpu = 0;
+            turns.push_back(w.keystroke_ms([] {}, &cpu));
+            turn_cpu.push_back(cpu);
+        }
+        complete.push_back(double(since_load.nsecsElapsed()) / 1e6);
+        if (w.filter.shown_count() != expected)
+            state.SkipWithError("the rows shown differ from those of a full fold");
+    }
+    state.counters["keystroke_max_ms"] = percentile(keys, 1.0);
+    state.counters["keystroke_cpu_max_ms"] = percentile(key_cpu, 1.0);
+    state.counters["fold_turn_max_ms"] = percentile(turns, 1.0);
+    state.counters["fold_turn_cpu_max_ms"] = percentile(turn_cpu, 1.0);
+    state.counters["all_shown_after_ms"] = percentile(complete, 0.5);
+}
+BENCHMARK(BM_TypingRightAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The filter's own memory per track: the heap in use before a second filter over the same table
+// is made and after it has folded every row (its texts, numbers and per-row records).
+void BM_CacheMemoryPerTrack(benchmark::State &state)
+{
+    FilterWindow &w = filter_window();
+    w.clear();
+    for (auto _ : state) {
+        while (w.filter.folding())
+            QCoreApplication::processEvents();
+        malloc_trim(0);
+        const size_t before = heap_in_use();
+        auto second = std::make_unique<TrackFilter>(w.model, w.table);
+        while (second->folding())
+            QCoreApplication::processEvents();
+        const size_t after = heap_in_use();
+        state.counters["bytes_per_track"] = double(after - before) / double(w.model.tracks().size());
+        second.reset();
+    }
+}
+BENCHMARK(BM_CacheMemoryPerTrack)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Hiding every other row of the table and showing them again, as a keystroke that changes half
+// the rows does, and one repaint of the table: the thread's own CPU time per call.
+void BM_HideHalfTheRows(benchmark::State &state)
+{
+    FilterWindow &w = filter_window();
+    w.clear();
+    std::vector<int> rows;
+    for (int row = 0; row < ROWS; row += 2)
+        rows.push_back(row);
+    double hide_cpu = 0, show_cpu = 0;
+    for (auto _ : state) {
+        double start = FilterWindow::thread_cpu_ms();
+        w.table.set_rows_hidden(rows, true);
+        hide_cpu += FilterWindow::thread_cpu_ms() - start;
+        start = FilterWindow::thread_cpu_ms();
+        w.table.set_rows_hidden(rows, false);
+        show_cpu += FilterWindow::thread_cpu_ms() - start;
+    }
+    const double n = double(state.iterations());
+    const double start = FilterWindow::thread_cpu_ms();
+    for (int k = 0; k < 10; ++k)
+        w.table.viewport()->repaint();
+    state.counters["repaint_cpu_ms"] = (FilterWindow::thread_cpu_ms() - start) / 10;
+    state.counters["hide_cpu_ms"] = hide_cpu / n;
+    state.counters["show_cpu_ms"] = show_cpu / n;
+}
+BENCHMARK(BM_HideHalfTheRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What folding one track costs, part by part, in the thread's own CPU time: the copy the folding
+// thread is given, its numbers, and its folded text.
+void BM_FoldParts(benchmark::State &state)
+{
+    FilterWindow &w = filter_window();
+    const std::vector<TrackPtr> &tracks = w.model.tracks();
+    const QStringList keys = default_search_keys();
+    const double n = double(tracks.size());
+    double copy_ns = 0, numbers_ns = 0, text_ns = 0;
+    for (auto _ : state) {
+        double start = FilterWindow::thread_cpu_ms();
+        std::vector<Track> copies;
+        copies.reserve(tracks.size());
+        for (const TrackPtr &track : tracks)
+            copies.push_back(*track);
+        copy_ns = (FilterWindow::thread_cpu_ms() - start) * 1e6 / n;
+        start = FilterWindow::thread_cpu_ms();
+        double sum = 0;
+        for (const TrackPtr &track : tracks)
+            sum += TrackNumbers::of(*track).values[0];
+        numbers_ns = (FilterWindow::thread_cpu_ms() - start) * 1e6 / n;
+        benchmark::DoNotOptimize(sum);
+        start = FilterWindow::thread_cpu_ms();
+        for (const TrackPtr &track : tracks)
+            benchmark::DoNotOptimize(folded_search_text(*track, keys));
+        text_ns = (FilterWindow::thread_cpu_ms() - start) * 1e6 / n;
+    }
+    state.counters["copy_cpu_ns"] = copy_ns;
+    state.counters["numbers_cpu_ns"] = numbers_ns;
+    state.counters["folded_text_cpu_ns"] = text_ns;
+}
+BENCHMARK(BM_FoldParts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -2,21 +2,29 @@
 // switches, and Edit Mode commands that reach only the rows it shows, read back from the files.
 #include "core/i18n.h"
 #include "core/playlist_model.h"
+#include "core/tag_schema.h"
 #include "ui/filter/track_filter.h"
 #include "ui/mutagen_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/artwork_actions.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
+#include <QToolButton>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -100,10 +108,23 @@ TEST_F(FilterTest, KeysCountBadQueriesAndPlaylistSwitches)
     EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
     EXPECT_TRUE(filter().count_label()->isVisible());
     EXPECT_EQ(filter().count_label()->text(), u"3 of 6 tracks");
+    // What a screen reader speaks for the field and its clear button, in either language.
+    const auto spoken = [](QObject *object, QAccessible::Text text) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+        return face ? face->text(text) : QString();
+    };
+    const QList<QToolButton *> buttons = field().findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(spoken(&field(), QAccessible::Name), u"Filter");
+    EXPECT_EQ(spoken(&field(), QAccessible::Description), u"Shows only the tracks that match what you type.");
+    EXPECT_EQ(spoken(buttons.first(), QAccessible::Name), u"Clear Filter");
     set_language(u"ja"_s);
     window->retranslate_ui();
     EXPECT_EQ(filter().count_label()->text(), u"6曲中3曲");
     EXPECT_EQ(field().placeholderText(), u"絞り込み");
+    EXPECT_EQ(spoken(&field(), QAccessible::Name), u"絞り込み");
+    EXPECT_EQ(spoken(&field(), QAccessible::Description), u"入力した条件に合う曲だけを表示します。");
+    EXPECT_EQ(spoken(buttons.first(), QAccessible::Name), u"絞り込みを解除");
     set_language(u"en"_s);
     window->retranslate_ui();
     // Sorting sorts every row and the filter stays: Song 6 to Song 1, the Keep rows now odd.
@@ -239,6 +260,90 @@ TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
     for (int row : {1, 3, 5})
         EXPECT_EQ(read_with_mutagen(window->model().tracks()[row]->path)[u"tags"_s].toObject(), untouched)
             << row;
+}
+
+// Playback mode's star clicks and drag to reorder, and Edit Mode's artwork, under a filter: each
+// reaches the rows shown and only them, and the hidden rows' files keep their very tags.
+TEST_F(FilterTest, StarsDragAndArtworkReachOnlyTheRowsShown)
+{
+    window->model().set_tag_columns(
+        normalize_tag_columns(Json::parse(R"(["title", "artist", "rating wmp"])")));
+    const QStringList paths = add_six();
+    std::vector<TrackPtr> tracks = window->model().tracks();
+    QJsonObject before[6];
+    for (int row : {1, 3, 5})
+        before[row] = read_with_mutagen(paths[row]);
+    show_window();
+    filter().set_query(u"artist:keep"_s);
+    ASSERT_EQ(hidden_rows(), (QList<int>{1, 3, 5}));
+    SpreadsheetTableView &table = window->table();
+
+    // The fourth star of the second row shown: row 2, saved at once; its hidden neighbours keep theirs.
+    const QRect stars = table.visualRect(window->model().index(2, column_of("rating wmp")));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      QPoint(stars.left() + stars.width() * 7 / 10, stars.center().y()));
+    EXPECT_EQ(tracks[2]->tag_value(RATING_WMP_KEY), QVariant(4));
+    for (int row : {0, 1, 3, 4})
+        EXPECT_EQ(tracks[size_t(row)]->tag_value(RATING_WMP_KEY), QVariant(0)) << row;
+    EXPECT_FALSE(read_with_mutagen(paths[2])[u"tags"_s].toObject()[u"POPM"_s].toString().isEmpty());
+
+    // Rows 2 to 5 selected and dragged onto row 0: the drag carries the rows shown, 2 and 4.
+    window->table().selectionModel()->select(
+        QItemSelection(window->model().index(2, 0), window->model().index(5, 2)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    std::unique_ptr<QMimeData> rows(window->model().mimeData(table.selected_cells()));
+    const QPoint onto = table.visualRect(window->model().index(0, 0)).center();
+    QDragEnterEvent enter(onto, Qt::MoveAction, rows.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(table.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(onto, Qt::MoveAction, rows.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(table.viewport(), &move);
+    QDropEvent drop(onto, Qt::MoveAction, rows.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(table.viewport(), &drop);
+    EXPECT_EQ(window->model().tracks(),
+              (std::vector<TrackPtr>{tracks[2], tracks[4], tracks[0], tracks[1], tracks[3], tracks[5]}));
+    EXPECT_EQ(hidden_rows(), (QList<int>{3, 4, 5}));
+    EXPECT_EQ(filter().count_label()->text(), u"3 of 6 tracks");
+
+    // Artwork over a column selected across every row, hidden rows included.
+    window->set_edit_mode(true, false);
+    select_column("title");
+    dialogs->open_files.enqueue({files.copy(u"media/cover.png"_s)});
+    window->artwork().set_selected_artwork();
+    for (int k : {0, 2, 4})
+        EXPECT_EQ(read_with_mutagen(paths[k])[u"pictures"_s].toArray().size(), 1) << k;
+    for (int row : {1, 3, 5})
+        EXPECT_EQ(read_with_mutagen(paths[row]), before[row]) << row;
+}
+
+// Rows of a large playlist are folded on the folding thread: until a row is folded the filter
+// leaves it out, and once every row is folded the rows shown are those of a full fold, also when
+// a row changed while its batch was out (that batch is dropped and the row folded again).
+TEST_F(FilterTest, RowsFoldedOnTheFoldingThreadEndAsAFullFoldWould)
+{
+    window->set_edit_mode(true, false);
+    PlaylistModel &model = window->model();
+    std::vector<TrackPtr> tracks;
+    QList<int> expected;
+    for (int i = 0; i < 9000; ++i) {
+        auto track = std::make_shared<Track>(u"/m/%1.mp3"_s.arg(i), u"%1.mp3"_s.arg(i));
+        track->artist = i % 3 == 0 ? u"ｶﾀｵｶ"_s : u"Other"_s;
+        tracks.push_back(track);
+        if (i % 3 == 0 || i == 1)
+            expected << i;
+    }
+    model.set_tracks(tracks);
+    QCoreApplication::processEvents(); // the first batch goes to the folding thread
+    filter().set_query(u"artist:カタ"_s);
+    EXPECT_LT(filter().shown_count(), 3000); // rows not folded yet are left out for now
+    model.setData(model.index(1, column_of("artist")), u"かたおか"_s);
+    // The batch that took row 1 before the edit comes back before anything else runs.
+    QThread::msleep(300);
+    QCoreApplication::sendPostedEvents();
+    while (filter().folding())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(filter().shown_rows(), expected);
+    EXPECT_EQ(filter().count_label()->text(), u"3001 of 9000 tracks");
 }
 
 // Numbers are read once per row, ahead of the keystrokes; a field that is no column announces no

@@ -4,11 +4,15 @@
 #include "core/playlist_model.h"
 #include "ui/table/spreadsheet_table_view.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace vellora {
 
@@ -16,9 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows folded per turn of the event loop: a few milliseconds of work, so that keys and paints
-// between the slices are answered at once.
-constexpr size_t FOLD_SLICE_ROWS = 4000;
+// Rows copied for the folding thread per turn of the event loop, one batch: a few milliseconds,
+// so that keys and paints between the slices are answered at once.
+constexpr size_t BATCH_ROWS = 4000;
+// Rows whose numbers are read again per turn of the event loop.
+constexpr size_t NUMBERS_SLICE_ROWS = 20000;
+// At a keystroke, rows not folded yet are folded on the spot when there are no more than these
+// (a few milliseconds); more are left to the folding thread and shown as their batches come back.
+constexpr size_t FOLD_NOW_ROWS = 2000;
 
 QString query_help()
 {
@@ -56,6 +65,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     fold_timer_ = new QTimer(this);
     fold_timer_->setInterval(0);
     connect(fold_timer_, &QTimer::timeout, this, &TrackFilter::fold_slice);
+    folder_ = new TrackFolder([this](FoldBatch &batch) { receive(batch); }, this);
     shown_.assign(model_.tracks().size(), 1);
     shown_count_ = int(shown_.size());
     refresh_search_keys();
@@ -63,6 +73,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) { set_query(text); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         folded_.assign(model_.tracks().size(), {});
+        new_generation();
         refresh_search_keys();
         reapply_from_view();
         fold_ahead();
@@ -89,18 +100,25 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
                 folded_[row] = *it;
         }
         moving_.clear();
+        sorted_ = true;
+        new_generation();
         reapply_from_view();
         fold_ahead();
     });
     connect(&model_, &PlaylistModel::tracksChanged, this, [this] {
-        for (Folded &record : folded_)
-            record.numbers_current = false;
+        // A sort announces its new order this way too; it changes no value, and the records went
+        // with their tracks.
+        if (std::exchange(sorted_, false))
+            return;
+        ++numbers_epoch_;
+        new_generation();
         fold_ahead();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &top_left, const QModelIndex &bottom_right) {
                 for (int row = top_left.row(); row <= bottom_right.row() && row < int(folded_.size()); ++row)
                     folded_[size_t(row)] = {};
+                new_generation();
                 fold_ahead();
             });
     retranslate();
@@ -194,10 +212,10 @@ const TrackFilter::Folded &TrackFilter::folded(int row)
         folded_.resize(model_.tracks().size());
     Folded &record = folded_[size_t(row)];
     if (record.track != track)
-        record = {track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track), true};
-    else if (!record.numbers_current)
+        record = {track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track), numbers_epoch_};
+    else if (record.numbers_of != numbers_epoch_)
         record.numbers = TrackNumbers::of(*track);
-    record.numbers_current = true;
+    record.numbers_of = numbers_epoch_;
     return record;
 }
 
@@ -209,7 +227,20 @@ bool TrackFilter::row_matches(const TrackQuery &query, int row)
 
 bool TrackFilter::folding() const
 {
-    return fold_timer_->isActive();
+    return fold_timer_->isActive() || folder_->in_flight() > 0;
+}
+
+bool TrackFilter::ready(size_t row, bool numbers) const
+{
+    const Folded &record = folded_[row];
+    return record.track == model_.tracks()[row].get() && (!numbers || record.numbers_of == numbers_epoch_);
+}
+
+void TrackFilter::new_generation()
+{
+    // Rows waiting in a batch of an earlier generation are no longer waiting for anything.
+    ++generation_;
+    folder_->skip_before(generation_);
 }
 
 void TrackFilter::fold_ahead()
@@ -222,36 +253,114 @@ void TrackFilter::fold_ahead()
 void TrackFilter::fold_slice()
 {
     const std::vector<TrackPtr> &tracks = model_.tracks();
-    size_t made = 0;
-    // Rows already folded (those a keystroke folded meanwhile) cost only a look.
-    while (fold_next_ < tracks.size() && made < FOLD_SLICE_ROWS) {
-        if (fold_next_ >= folded_.size() || folded_[fold_next_].track != tracks[fold_next_].get() ||
-            !folded_[fold_next_].numbers_current) {
-            folded(int(fold_next_));
-            ++made;
+    if (folded_.size() != tracks.size())
+        folded_.resize(tracks.size());
+    FoldBatch batch;
+    batch.generation = generation_;
+    batch.keys = search_keys_;
+    std::vector<int> to_show;
+    size_t numbers_read = 0;
+    // Rows folded or waiting already (those a keystroke folded meanwhile) cost only a look.
+    for (; fold_next_ < tracks.size() && batch.rows.size() < BATCH_ROWS && numbers_read < NUMBERS_SLICE_ROWS;
+         ++fold_next_) {
+        Folded &record = folded_[fold_next_];
+        const Track *track = tracks[fold_next_].get();
+        if (record.track != track) {
+            if (record.waiting_in != generation_) {
+                record.waiting_in = generation_;
+                batch.rows.push_back({int(fold_next_), track, {}, {}});
+                batch.copies.push_back(*track);
+            }
+        } else if (record.numbers_of != numbers_epoch_) {
+            record.numbers = TrackNumbers::of(*track);
+            record.numbers_of = numbers_epoch_;
+            ++numbers_read;
+            offer(int(fold_next_), to_show);
         }
-        ++fold_next_;
     }
+    if (!batch.rows.empty())
+        folder_->fold(std::move(batch));
     if (fold_next_ >= tracks.size())
         fold_timer_->stop();
+    show_offered(to_show);
+}
+
+void TrackFilter::receive(FoldBatch &batch)
+{
+    if (batch.generation != generation_)
+        return; // the rows moved or changed since: taken again by the slices that followed
+    const std::vector<TrackPtr> &tracks = model_.tracks();
+    std::vector<int> to_show;
+    for (FoldBatch::Row &row : batch.rows) {
+        const size_t at = size_t(row.row);
+        if (at >= folded_.size() || at >= tracks.size() || tracks[at].get() != row.track)
+            continue;
+        folded_[at] = {row.track, std::move(row.text), row.numbers, numbers_epoch_};
+        offer(row.row, to_show);
+    }
+    show_offered(to_show);
+}
+
+void TrackFilter::offer(int row, std::vector<int> &to_show)
+{
+    // Under a filter a row is left out until it is ready to be tested; a row shown meanwhile (one
+    // edited under the filter) stays shown until the query changes.
+    if (active_ && query_ && !shown_[size_t(row)] && row_matches(*query_, row))
+        to_show.push_back(row);
+}
+
+void TrackFilter::show_offered(const std::vector<int> &rows)
+{
+    if (rows.empty())
+        return;
+    set_rows_hidden(rows, false);
+    update_count_label();
+    Q_EMIT shownRowsChanged();
 }
 
 void TrackFilter::apply(const TrackQuery &query, bool narrowing)
 {
-    const int count = int(model_.tracks().size());
+    const std::vector<TrackPtr> &tracks = model_.tracks();
+    const int count = int(tracks.size());
     shown_.resize(size_t(count), 1);
-    std::vector<int> to_hide, to_show;
-    for (int row = 0; row < count; ++row) {
+    if (folded_.size() != tracks.size())
+        folded_.resize(tracks.size());
+    const bool numbers = query.reads_numbers();
+    std::vector<int> to_hide, to_show, waiting;
+    const auto test = [&](int row) {
         const bool shown = shown_[size_t(row)];
-        // A narrowing query can only take rows away: hidden rows need no test.
-        if (narrowing && !shown)
-            continue;
-        const bool match = row_matches(query, row);
+        const Folded &record = folded_[size_t(row)];
+        const bool match = query.matches(*tracks[size_t(row)], record.text, &record.numbers);
         if (match && !shown)
             to_show.push_back(row);
         else if (!match && shown)
             to_hide.push_back(row);
+    };
+    for (int row = 0; row < count; ++row) {
+        // A narrowing query can only take rows away: hidden rows need no test.
+        if (narrowing && !shown_[size_t(row)])
+            continue;
+        if (ready(size_t(row), numbers))
+            test(row);
+        else
+            waiting.push_back(row);
     }
+    // Rows not folded yet (or whose numbers an edit may have changed) are made ready now when they
+    // are few; many (just after a load or an edit) are left to the folding thread and the slices,
+    // out of sight until they are ready and match.
+    const bool now = waiting.size() <= FOLD_NOW_ROWS;
+    for (const int row : waiting) {
+        if (now) {
+            folded(row);
+            test(row);
+        } else if (shown_[size_t(row)]) {
+            to_hide.push_back(row);
+        }
+    }
+    if (!now && !fold_timer_->isActive())
+        fold_ahead(); // rows a generation left behind are taken again
+    std::sort(to_hide.begin(), to_hide.end());
+    std::sort(to_show.begin(), to_show.end());
     set_rows_hidden(to_hide, true);
     set_rows_hidden(to_show, false);
     if (!to_hide.empty() || !to_show.empty())
@@ -290,9 +399,10 @@ void TrackFilter::rows_inserted(int first, int last)
     if (size_t(first) <= folded_.size())
         folded_.insert(folded_.begin() + first, size_t(last - first + 1), Folded{});
     shown_count_ += last - first + 1;
+    new_generation();
+    fold_ahead();
     if (!active_ || !query_) {
         update_count_label();
-        fold_ahead();
         return;
     }
     std::vector<int> to_hide;
@@ -320,6 +430,8 @@ void TrackFilter::rows_removed(int first, int last)
     shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
     if (size_t(last) < folded_.size())
         folded_.erase(folded_.begin() + first, folded_.begin() + last + 1);
+    new_generation();
+    fold_ahead();
     update_count_label();
 }
 
@@ -333,6 +445,7 @@ void TrackFilter::refresh_search_keys()
     if (keys != search_keys_) {
         search_keys_ = keys;
         folded_.assign(model_.tracks().size(), {});
+        new_generation();
         if (query_)
             query_->bind(search_keys_);
         fold_ahead();
@@ -356,7 +469,9 @@ void TrackFilter::update_field_marks()
     const bool bad = !error_.isEmpty();
     field_->setStyleSheet(bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString());
     field_->setToolTip(bad ? error_ + u"\n\n"_s + query_help() : query_help());
-    field_->setAccessibleDescription(bad ? error_ : QString());
+    field_->setAccessibleDescription(bad ? error_
+                                         : vellora::tr("Shows only the tracks that match what you type.",
+                                                       "入力した条件に合う曲だけを表示します。"));
 }
 
 void TrackFilter::focus_field()
@@ -369,6 +484,13 @@ void TrackFilter::retranslate()
 {
     field_->setPlaceholderText(vellora::tr("Filter", "絞り込み"));
     field_->setAccessibleName(vellora::tr("Filter", "絞り込み"));
+    // The field's own clear button is named by its action: what a screen reader speaks and its
+    // tooltip says.
+    if (auto *clear = field_->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
+        clear->setText(vellora::tr("Clear Filter", "絞り込みを解除"));
+        clear->setToolTip(vellora::tr("Clear the filter and show every track (Esc)",
+                                      "絞り込みを解除してすべての曲を表示します（Esc）"));
+    }
     // A reason given in the other language is read again in the new one.
     if (!error_.isEmpty())
         set_query(field_->text());

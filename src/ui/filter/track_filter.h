@@ -2,6 +2,7 @@
 
 #include "core/track.h"
 #include "core/track_query.h"
+#include "ui/filter/track_folder.h"
 
 #include <QHash>
 #include <QObject>
@@ -73,10 +74,21 @@ private:
     // The row's folded record, made now when it is not made yet.
     struct Folded;
     const Folded &folded(int row);
-    // Folds the rows not folded yet a slice at a time from the event loop, so that the first
-    // keystroke after a load finds them ready and the window stays responsive meanwhile.
+    // Folds the rows not folded yet ahead of the keystrokes: a slice at a time from the event loop
+    // copies their tracks and hands them to the folding thread, and reads again the numbers that
+    // an edit may have changed.
     void fold_ahead();
     void fold_slice();
+    // Takes a batch back from the folding thread: its rows' records, and under a filter the rows
+    // among them that match, shown.
+    void receive(FoldBatch &batch);
+    // The rows moved or changed: batches taken before are of no use.
+    void new_generation();
+    // Whether the row is folded and, when `numbers`, its numbers read since the last change.
+    bool ready(size_t row, bool numbers) const;
+    // Under a filter, adds a row that is now ready to `to_show` when it matches.
+    void offer(int row, std::vector<int> &to_show);
+    void show_offered(const std::vector<int> &rows);
     void set_rows_hidden(const std::vector<int> &rows, bool hidden);
     void show_every_row();
     // Tests every row again against the table's present hidden rows.
@@ -103,17 +115,23 @@ private:
     // carried along when rows move.
     struct Folded
     {
-        const Track *track = nullptr;
+        const Track *track = nullptr; // the record folded; null until folded
         QString text;
         TrackNumbers numbers;
-        // False after a tag changed anywhere: a tag that is not a column changes with no row
-        // announced, so every row's numbers are read again (ahead, or when next tested).
-        bool numbers_current = false;
+        // The numbers_epoch_ the numbers were read in. A tag that is not a column changes with no
+        // row announced, so after any change every row's numbers are read again (ahead, or when
+        // next tested).
+        quint64 numbers_of = 0;
+        quint64 waiting_in = 0; // the generation of the batch at the folding thread that holds it
     };
     std::vector<Folded> folded_;
     QHash<const Track *, Folded> moving_; // the records while a sort moves the rows
     QTimer *fold_timer_ = nullptr;
     size_t fold_next_ = 0; // the first row fold_slice looks at
+    TrackFolder *folder_ = nullptr;
+    quint64 generation_ = 1;
+    quint64 numbers_epoch_ = 1;
+    bool sorted_ = false; // a sort's layout change came, its tracksChanged not yet
 };
 
 } // namespace vellora

@@ -130,8 +130,13 @@ void SpreadsheetTableView::set_rows_hidden(const std::vector<int> &rows, bool hi
         const QSignalBlocker blocker(header);
         const bool updates = header->updatesEnabled();
         header->setUpdatesEnabled(false);
+        // The rows' header has no minimum row height of its own, so it works one out from the
+        // style and the font for every row shown again. A minimum of 0 for the batch (one no row
+        // is below) spares that; the style's minimum is back afterwards.
+        header->setMinimumSectionSize(0);
         for (const int row : rows)
             setRowHidden(row, hidden);
+        header->setMinimumSectionSize(-1);
         header->setUpdatesEnabled(updates);
     }
     updateGeometries();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/track.h"
+#include "core/track_query.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace vellora {
+
+// Rows to fold, taken on the GUI thread: copies of their tracks, so that the folding thread never
+// reads a record the GUI thread may be editing meanwhile.
+struct FoldBatch
+{
+    struct Row
+    {
+        int row = 0;
+        const Track *track = nullptr; // the record the copy was taken from
+        QString text;                 // folded_search_text, made by the folder
+        TrackNumbers numbers;         // TrackNumbers::of, made by the folder
+    };
+    quint64 generation = 0; // the filter's generation when the copies were taken
+    QStringList keys;
+    std::vector<Row> rows;
+    std::vector<Track> copies; // one per row; dropped once folded
+};
+
+// Folds batches of rows one after another on a thread of its own and hands each back, folded, to
+// `receive` on the thread this object lives in. A batch of a generation that is already over (the
+// rows moved or changed since it was taken) is handed back unfolded.
+class TrackFolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Receiver = std::function<void(FoldBatch &batch)>;
+    explicit TrackFolder(Receiver receive, QObject *parent = nullptr);
+    // Waits for the batch being folded, if any; batches not handed back yet are dropped.
+    ~TrackFolder() override;
+
+    void fold(FoldBatch batch);
+    // Batches taken before `generation` need no folding any more.
+    void skip_before(quint64 generation) { current_.store(generation, std::memory_order_relaxed); }
+    // Batches handed over and not handed back yet.
+    int in_flight() const { return in_flight_; }
+    // Folds a batch here and now (what the folding thread does with it).
+    static void fold_now(FoldBatch &batch);
+
+private:
+    Receiver receive_;
+    QThreadPool pool_;
+    std::atomic<quint64> current_{0};
+    int in_flight_ = 0;
+};
+
+} // namespace vellora
