@@ -466,12 +466,20 @@ void TrackFilter::update_count_label()
 
 void TrackFilter::update_field_marks()
 {
+    // Set only when they change: under the window's style sheet, setting the field's own again
+    // polishes it anew at every keystroke.
     const bool bad = !error_.isEmpty();
-    field_->setStyleSheet(bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString());
-    field_->setToolTip(bad ? error_ + u"\n\n"_s + query_help() : query_help());
-    field_->setAccessibleDescription(bad ? error_
-                                         : vellora::tr("Shows only the tracks that match what you type.",
-                                                       "入力した条件に合う曲だけを表示します。"));
+    const QString sheet = bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString();
+    if (field_->styleSheet() != sheet)
+        field_->setStyleSheet(sheet);
+    const QString tip = bad ? error_ + u"\n\n"_s + query_help() : query_help();
+    if (field_->toolTip() != tip)
+        field_->setToolTip(tip);
+    const QString description = bad ? error_
+                                    : vellora::tr("Shows only the tracks that match what you type.",
+                                                  "入力した条件に合う曲だけを表示します。");
+    if (field_->accessibleDescription() != description)
+        field_->setAccessibleDescription(description);
 }
 
 void TrackFilter::focus_field()
