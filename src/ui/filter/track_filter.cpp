@@ -4,12 +4,12 @@
 #include "core/playlist_model.h"
 #include "ui/table/spreadsheet_table_view.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -492,10 +492,10 @@ void TrackFilter::retranslate()
 {
     field_->setPlaceholderText(vellora::tr("Filter", "絞り込み"));
     field_->setAccessibleName(vellora::tr("Filter", "絞り込み"));
-    // The field's own clear button is named by its action: what a screen reader speaks and its
-    // tooltip says.
-    if (auto *clear = field_->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
-        clear->setText(vellora::tr("Clear Filter", "絞り込みを解除"));
+    // The field's own clear button (an icon, no text of its own) gets a name a screen reader
+    // speaks and a tooltip.
+    for (QToolButton *clear : field_->findChildren<QToolButton *>()) {
+        clear->setAccessibleName(vellora::tr("Clear Filter", "絞り込みを解除"));
         clear->setToolTip(vellora::tr("Clear the filter and show every track (Esc)",
                                       "絞り込みを解除してすべての曲を表示します（Esc）"));
     }
