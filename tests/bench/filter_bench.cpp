@@ -152,7 +152,8 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
 {
     FilterWindow &w = filter_window();
     w.clear();
-    w.keystroke_ms([&] { type_character(&w.field(), query.front()); }); // folds what is not folded yet
+    while (w.filter.folding()) // every row folded first: typing right after a load is timed below
+        QCoreApplication::processEvents();
     w.clear();
     std::vector<double> times, cpu_times;
     for (auto _ : state) {

@@ -4,12 +4,12 @@
 #include "core/playlist_model.h"
 #include "ui/table/spreadsheet_table_view.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -466,12 +466,20 @@ void TrackFilter::update_count_label()
 
 void TrackFilter::update_field_marks()
 {
+    // Set only when they change: under the window's style sheet, setting the field's own again
+    // polishes it anew at every keystroke.
     const bool bad = !error_.isEmpty();
-    field_->setStyleSheet(bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString());
-    field_->setToolTip(bad ? error_ + u"\n\n"_s + query_help() : query_help());
-    field_->setAccessibleDescription(bad ? error_
-                                         : vellora::tr("Shows only the tracks that match what you type.",
-                                                       "入力した条件に合う曲だけを表示します。"));
+    const QString sheet = bad ? u"QLineEdit#filterField { border: 2px solid #d9534f; }"_s : QString();
+    if (field_->styleSheet() != sheet)
+        field_->setStyleSheet(sheet);
+    const QString tip = bad ? error_ + u"\n\n"_s + query_help() : query_help();
+    if (field_->toolTip() != tip)
+        field_->setToolTip(tip);
+    const QString description = bad ? error_
+                                    : vellora::tr("Shows only the tracks that match what you type.",
+                                                  "入力した条件に合う曲だけを表示します。");
+    if (field_->accessibleDescription() != description)
+        field_->setAccessibleDescription(description);
 }
 
 void TrackFilter::focus_field()
@@ -484,10 +492,10 @@ void TrackFilter::retranslate()
 {
     field_->setPlaceholderText(vellora::tr("Filter", "絞り込み"));
     field_->setAccessibleName(vellora::tr("Filter", "絞り込み"));
-    // The field's own clear button is named by its action: what a screen reader speaks and its
-    // tooltip says.
-    if (auto *clear = field_->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
-        clear->setText(vellora::tr("Clear Filter", "絞り込みを解除"));
+    // The field's own clear button (an icon, no text of its own) gets a name a screen reader
+    // speaks and a tooltip.
+    for (QToolButton *clear : field_->findChildren<QToolButton *>()) {
+        clear->setAccessibleName(vellora::tr("Clear Filter", "絞り込みを解除"));
         clear->setToolTip(vellora::tr("Clear the filter and show every track (Esc)",
                                       "絞り込みを解除してすべての曲を表示します（Esc）"));
     }
