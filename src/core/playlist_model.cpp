@@ -502,9 +502,16 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return is_centred(key) ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    case Qt::AccessibleTextRole:
+        // A screen reader says the row's file is missing with every cell of it, not only on request.
+        if (is_missing_row(index.row()))
+            return vellora::tr("%1 (file not found)", "%1（ファイルが見つかりません）")
+                .arg(data(index, Qt::DisplayRole).toString());
+        return {};
     case Qt::AccessibleDescriptionRole:
         if (is_missing_row(index.row()))
-            return vellora::tr("File not found", "ファイルが見つかりません");
+            return vellora::tr("File not found: %1", "ファイルが見つかりません: %1")
+                .arg(QDir::toNativeSeparators(tracks_[index.row()]->path));
         return dirty_rows_.contains(index.row()) ? QVariant(vellora::tr("Unsaved changes", "未保存の変更"))
                                                  : QVariant();
     case MISSING_ROLE:

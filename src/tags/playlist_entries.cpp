@@ -31,6 +31,8 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
     std::vector<TrackPtr> read(entries.size());
     std::vector<Kind> kinds(entries.size(), Kind::None);
     std::vector<std::optional<FileStamp>> stamps(entries.size());
+    std::vector<QString> paths(entries.size()); // made on the workers: the calling thread only gathers
+    std::vector<std::shared_ptr<const Track>> fresh(cache ? entries.size() : 0);
     const qsizetype done = run_in_parallel(
         qsizetype(entries.size()),
         [&](qsizetype i) {
@@ -38,6 +40,7 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
             const QString path = stored_entry_path(entry);
             if (path.isEmpty())
                 return;
+            paths[std::size_t(i)] = path;
             try {
                 if (entry.is_object()) {
                     read[std::size_t(i)] = std::make_shared<Track>(Track::from_dict(entry));
@@ -63,12 +66,15 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
             }
             QString failure;
             Track record = from_path(path, &failure);
-            if (cache && failure.isEmpty()) // a file that could not be read is tried again next time
-                cache->store(path, *stamp, record);
+            // A file that could not be read is not cached: it is tried again next time.
+            if (cache && failure.isEmpty()) {
+                stamps[std::size_t(i)] = stamp;
+                fresh[std::size_t(i)] = std::make_shared<const Track>(record);
+            }
             read[std::size_t(i)] = std::make_shared<Track>(std::move(record));
             kinds[std::size_t(i)] = Kind::Read;
         },
-        progress);
+        progress, std::chrono::milliseconds(16)); // a turn of the event loop at least every frame or so
     PlaylistRecords result;
     result.tracks.reserve(std::size_t(done));
     for (qsizetype i = 0; i < done; ++i) {
@@ -78,13 +84,18 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
         switch (kinds[std::size_t(i)]) {
         case Kind::Cached:
             result.checks.push_back(
-                {track, stored_entry_path(entries[std::size_t(i)]), stamps[std::size_t(i)], false, false});
+                {track, std::move(paths[std::size_t(i)]), stamps[std::size_t(i)], false, false});
             break;
         case Kind::Cue:
             result.checks.push_back({track, track->path, std::nullopt, false, true});
             break;
         case Kind::Missing:
             result.missing.push_back(track);
+            break;
+        case Kind::Read:
+            if (stamps[std::size_t(i)])
+                result.read.push_back({std::move(paths[std::size_t(i)]), *stamps[std::size_t(i)],
+                                       std::move(fresh[std::size_t(i)])});
             break;
         default:
             break;
@@ -93,6 +104,15 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
     }
     result.handled = done;
     return result;
+}
+
+void store_read_files(const std::vector<ReadFile> &files, TagCache &cache, const std::atomic<bool> &stop)
+{
+    for (const ReadFile &file : files) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        cache.store(file.path, file.stamp, *file.record);
+    }
 }
 
 void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool reread,

@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -299,9 +300,34 @@ std::optional<TagCache::Entry> TagCache::decode(const QString &key, const QByteA
     return entry;
 }
 
+std::optional<QHash<QString, QByteArray>> TagCache::parse(const QByteArray &bytes)
+{
+    if (bytes.size() < HEADER_SIZE + 4 || std::memcmp(bytes.constData(), MAGIC, sizeof MAGIC) != 0 ||
+        get_u32(bytes.constData() + 8) != FORMAT_VERSION)
+        return std::nullopt;
+    const qsizetype body = bytes.size() - 4;
+    const quint32 stored = get_u32(bytes.constData() + body);
+    if (quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(body))) != stored)
+        return std::nullopt;
+    const quint32 count = get_u32(bytes.constData() + 12);
+    Reader in(bytes.constData() + HEADER_SIZE, body - HEADER_SIZE);
+    QHash<QString, QByteArray> entries;
+    // Every entry takes at least two bytes, so a count beyond that is a lie not to reserve for.
+    entries.reserve(qsizetype(std::min<quint64>(count, quint64(body - HEADER_SIZE) / 2)));
+    for (quint32 i = 0; i < count; ++i) {
+        const QString key = QString::fromUtf8(in.bytes());
+        const QByteArrayView value = in.bytes();
+        if (!in.ok())
+            return std::nullopt;
+        entries.insert(key, value.toByteArray());
+    }
+    if (!in.at_end())
+        return std::nullopt;
+    return entries;
+}
+
 TagCache::LoadResult TagCache::load()
 {
-    QHash<QString, QByteArray> loaded;
     QFile file(file_path());
     if (!file.exists()) {
         std::unique_lock lock(mutex_);
@@ -309,33 +335,14 @@ TagCache::LoadResult TagCache::load()
         modified_ = false;
         return LoadResult::Missing;
     }
-    bool good = false;
+    std::optional<QHash<QString, QByteArray>> loaded;
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
+        loaded = parse(file.readAll());
         file.close();
-        good = bytes.size() >= HEADER_SIZE + 4 && std::memcmp(bytes.constData(), MAGIC, sizeof MAGIC) == 0 &&
-               get_u32(bytes.constData() + 8) == FORMAT_VERSION;
-        if (good) {
-            const qsizetype body = bytes.size() - 4;
-            const quint32 stored = get_u32(bytes.constData() + body);
-            good =
-                quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(body))) == stored;
-            const quint32 count = good ? get_u32(bytes.constData() + 12) : 0;
-            Reader in(bytes.constData() + HEADER_SIZE, body - HEADER_SIZE);
-            loaded.reserve(qsizetype(count));
-            for (quint32 i = 0; good && i < count; ++i) {
-                const QString key = QString::fromUtf8(in.bytes());
-                const QByteArrayView value = in.bytes();
-                good = in.ok();
-                if (good)
-                    loaded.insert(key, value.toByteArray());
-            }
-            good = good && in.at_end();
-        }
     }
     std::unique_lock lock(mutex_);
     modified_ = false;
-    if (!good) {
+    if (!loaded) {
         // Never read again, kept for a look by hand; the next save writes a fresh cache.
         entries_.clear();
         QFile::remove(QDir(folder_).filePath(SET_ASIDE_NAME));
@@ -343,7 +350,7 @@ TagCache::LoadResult TagCache::load()
             QFile::remove(file_path());
         return LoadResult::SetAside;
     }
-    entries_ = std::move(loaded);
+    entries_ = std::move(*loaded);
     return LoadResult::Loaded;
 }
 

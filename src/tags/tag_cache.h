@@ -90,6 +90,9 @@ public:
     // The encoded form of an entry and back (exposed for the benchmarks and the tests).
     static QByteArray encode(const QString &key, const Entry &entry);
     static std::optional<Entry> decode(const QString &key, const QByteArray &bytes);
+    // The encoded entries by key of a whole cache file; nothing when the bytes are not an undamaged
+    // cache of this version.
+    static std::optional<QHash<QString, QByteArray>> parse(const QByteArray &bytes);
 
 private:
     QString folder_;

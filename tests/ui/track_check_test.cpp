@@ -1,5 +1,6 @@
 // The table against the files behind it across restarts: a missing drive costs no entry, a file
 // changed by another program shows its new values in place, our own saves reach the tag cache.
+#include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
@@ -8,6 +9,7 @@
 #include "ui/table/track_check.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -52,6 +54,30 @@ protected:
         return paths;
     }
     QString status() const { return window->statusBar()->currentMessage(); }
+    // What a screen reader gets from a missing row's cell, in both languages.
+    void expect_spoken_missing(int row, const QString &path)
+    {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&window->table());
+        ASSERT_TRUE(table && table->tableInterface());
+        for (const QString &language : {u"en"_s, u"ja"_s}) {
+            set_language(language);
+            QAccessibleInterface *cell = table->tableInterface()->cellAt(row, 1);
+            ASSERT_TRUE(cell);
+            const QString value = window->model().index(row, 1).data().toString();
+            const QString name = cell->text(QAccessible::Name);
+            const QString description = cell->text(QAccessible::Description);
+            if (language == u"en") {
+                EXPECT_EQ(name, value + u" (file not found)");
+                EXPECT_EQ(description, u"File not found: "_s + QDir::toNativeSeparators(path));
+            } else {
+                EXPECT_EQ(name, value + u"（ファイルが見つかりません）");
+                EXPECT_EQ(description, u"ファイルが見つかりません: "_s + QDir::toNativeSeparators(path));
+            }
+            EXPECT_EQ(table->tableInterface()->cellAt(row_of(path) == 0 ? 1 : 0, 1)->text(QAccessible::Name),
+                      window->model().index(row_of(path) == 0 ? 1 : 0, 1).data().toString());
+        }
+        set_language(u"en"_s);
+    }
     void retitle(const QString &path, const QString &title)
     {
         Track track = from_path(path);
@@ -81,6 +107,8 @@ TEST_F(TrackCheckTest, AMissingFileKeepsItsEntryAcrossRestartsAndIsReadWhenItRet
         EXPECT_TRUE(cell.data(MISSING_ROLE).toBool());
         EXPECT_FALSE(window->model().index(row_of(kept), 1).data(MISSING_ROLE).toBool());
         EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(QDir::toNativeSeparators(away)));
+        if (start == 0)
+            expect_spoken_missing(row, away);
         window->_save_active_playlist();
         EXPECT_EQ(stored_entries(), (QStringList{kept, away}));
     }

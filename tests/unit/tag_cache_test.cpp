@@ -336,6 +336,11 @@ TEST_F(TagCacheTest, TheCheckReportsChangedMissingAndReturnedFiles)
     ASSERT_EQ(cold.tracks.size(), 4u);
     ASSERT_EQ(cold.missing.size(), 1u);
     EXPECT_TRUE(cold.checks.empty()); // all read from the files just now
+    ASSERT_EQ(cold.read.size(), 3u);
+    EXPECT_EQ(cache.size(), 0); // stored only once the table shows them
+    std::atomic<bool> stop = false;
+    store_read_files(cold.read, cache, stop);
+    EXPECT_EQ(cache.size(), 3);
 
     patch_keeping_size_and_time(changed, "Original Title", "Later Title 05");
     QFile::remove(gone);
@@ -347,7 +352,6 @@ TEST_F(TagCacheTest, TheCheckReportsChangedMissingAndReturnedFiles)
     checks.push_back({warm.tracks[3], away, std::nullopt, true, false});
 
     std::vector<CheckResult> results;
-    std::atomic<bool> stop = false;
     check_records(
         checks, &cache, false,
         [&](std::vector<CheckResult> batch) { results.insert(results.end(), batch.begin(), batch.end()); },

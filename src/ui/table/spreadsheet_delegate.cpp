@@ -27,11 +27,10 @@ void SpreadsheetDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     QStyledItemDelegate::initStyleOption(option, index);
     if (!index.data(MISSING_ROLE).toBool())
         return;
-    // Halfway between the text and the background: readable, and plainly not like the others.
-    const QColor text = option->palette.color(QPalette::Text);
-    const QColor base = option->palette.color(QPalette::Base);
-    const QColor grey((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
-                      (text.blue() + base.blue()) / 2);
+    // The text half see-through, so halfway to whatever lies behind it (a theme's field may itself be
+    // translucent over the background picture): readable, and plainly not like the others.
+    QColor grey = option->palette.color(QPalette::Text);
+    grey.setAlphaF(grey.alphaF() * 0.5f);
     option->palette.setColor(QPalette::Text, grey);
     option->font.setItalic(true);
 }

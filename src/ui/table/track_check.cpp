@@ -44,17 +44,20 @@ void TrackCheck::retranslate()
     reload_action_->setText(vellora::tr("Reload Tags", "タグを再読み込み"));
 }
 
-void TrackCheck::start(std::vector<RecordCheck> checks, bool reread)
+void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector<ReadFile> read)
 {
     stop();
-    if (checks.empty()) {
+    if (checks.empty() && read.empty()) {
         Q_EMIT checkFinished();
         return;
     }
     const quint64 generation = ++generation_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
+    stop_storing_ = std::make_shared<std::atomic<bool>>(false);
     running_ = true;
-    worker_ = std::thread([this, checks = std::move(checks), reread, generation, stop = stop_] {
+    worker_ = std::thread([this, checks = std::move(checks), read = std::move(read), reread, generation,
+                           stop = stop_, stop_storing = stop_storing_] {
+        store_read_files(read, cache_, *stop_storing);
         check_records(
             checks, &cache_, reread,
             [&](std::vector<CheckResult> batch) {
@@ -73,10 +76,12 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread)
     });
 }
 
-void TrackCheck::stop()
+void TrackCheck::stop(bool finish_storing)
 {
     if (stop_)
         stop_->store(true);
+    if (stop_storing_ && !finish_storing)
+        stop_storing_->store(true);
     if (worker_.joinable())
         worker_.join();
     ++generation_; // whatever it posted and is not applied yet is dropped
@@ -213,7 +218,7 @@ void TrackCheck::join_saver()
 
 void TrackCheck::save_compacted()
 {
-    stop();
+    stop(true);
     save_timer_->stop();
     join_saver();
     QSet<QString> keep;

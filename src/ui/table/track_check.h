@@ -36,10 +36,13 @@ public:
     QAction *reload_action() const { return reload_action_; }
     void retranslate();
 
-    // Looks at the files of these records (a new check replaces a running one).
-    void start(std::vector<RecordCheck> checks, bool reread = false);
-    // Forgets a running check; its results are dropped.
-    void stop();
+    // Looks at the files of these records (a new check replaces a running one). Before that, the
+    // records a load read from their files go into the cache, off the GUI thread and after the table
+    // shows them, so that a first start is no slower than reading the files.
+    void start(std::vector<RecordCheck> checks, bool reread = false, std::vector<ReadFile> read = {});
+    // Forgets a running check; its results are dropped. With `finish_storing`, the records of a load
+    // not yet in the cache are stored first (the window is closing and the cache is written next).
+    void stop(bool finish_storing = false);
     bool running() const { return running_; }
 
     // "Reload Tags": the selected rows, or every row when none is selected.
@@ -68,6 +71,7 @@ private:
     QTimer *save_timer_ = nullptr;
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<std::atomic<bool>> stop_storing_;
     quint64 generation_ = 0;
     bool running_ = false;
     std::thread saver_;

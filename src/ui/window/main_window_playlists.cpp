@@ -105,7 +105,7 @@ bool MainWindow::_show_read_progress(QProgressDialog &progress, qsizetype done, 
 
 void MainWindow::_load_playlist(const QString &name)
 {
-    // Entries whose file is gone are left out while reading.
+    // Entries whose file is gone are kept, shown as missing.
     std::vector<Json> entries;
     if (const Json *stored = store_->playlists.find(name))
         entries.assign(stored->begin(), stored->end());
@@ -131,10 +131,9 @@ void MainWindow::_load_playlist(const QString &name)
     if (!loaded.missing.empty())
         status += vellora::tr(" (%1 not found)", "（%1 件が見つかりません）").arg(loaded.missing.size());
     show_status(status, loaded.missing.empty() ? 3000 : 6000);
-    // What the cache gave is looked at now, file by file, behind the filled table.
-    track_check_->start(std::move(loaded.checks));
-    if (track_check_->cache().modified())
-        track_check_->schedule_save();
+    // What the cache gave is looked at now, file by file, behind the filled table; what was read
+    // from the files goes into the cache.
+    track_check_->start(std::move(loaded.checks), false, std::move(loaded.read));
 }
 
 void MainWindow::_save_store()
