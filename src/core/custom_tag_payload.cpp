@@ -16,7 +16,8 @@ QString _custom_tag_payload(const Track &track)
 {
     Json payload = Json::object();
     for (const auto &[key, value] : track.custom_tags) {
-        if (!is_tag_key(key) || is_core_tag_key(key))
+        // ReplayGain values have fields of their own in every container.
+        if (!is_tag_key(key) || is_core_tag_key(key) || is_replaygain_tag_key(key))
             continue;
         if (key == RATING_WMP_KEY) {
             payload[key.toStdString()] = track.tag_value(RATING_WMP_KEY).toInt();
@@ -37,7 +38,7 @@ CustomTags _decode_custom_tag_payload(const QByteArray &utf8)
         return tags;
     for (const auto &[name, value] : payload.items()) {
         const QString *schema_key = schema_tag_key(case_fold(to_qstring(name)));
-        if (!schema_key || is_core_tag_key(*schema_key))
+        if (!schema_key || is_core_tag_key(*schema_key) || is_replaygain_tag_key(*schema_key))
             continue;
         const QString &key = *schema_key;
         if (key == RATING_WMP_KEY) {

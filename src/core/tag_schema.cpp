@@ -11,7 +11,7 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-const std::array<QStringView, 78> TAG_KEYS = {
+const std::array<QStringView, 82> TAG_KEYS = {
     u"album",
     u"albumartist",
     u"albumartistsort",
@@ -66,6 +66,10 @@ const std::array<QStringView, 78> TAG_KEYS = {
     u"rating winamp",
     u"rating wmp",
     u"releasetime",
+    u"replaygain_album_gain",
+    u"replaygain_album_peak",
+    u"replaygain_track_gain",
+    u"replaygain_track_peak",
     u"setsubtitle",
     u"showmovement",
     u"subtitle",
@@ -109,6 +113,10 @@ const QHash<QString, QString> &english_names()
         {u"rating mm"_s, u"Rating MM"_s},
         {u"rating winamp"_s, u"Rating Winamp"_s},
         {u"rating wmp"_s, u"Rating WMP"_s},
+        {u"replaygain_album_gain"_s, u"Album Gain"_s},
+        {u"replaygain_album_peak"_s, u"Album Peak"_s},
+        {u"replaygain_track_gain"_s, u"Track Gain"_s},
+        {u"replaygain_track_peak"_s, u"Track Peak"_s},
         {u"title"_s, u"Title"_s},
         {u"track"_s, u"Track"_s},
         {u"tracktotal"_s, u"Track Total"_s},
@@ -164,6 +172,10 @@ const QHash<QString, QString> &japanese_names()
         {u"rating winamp"_s, u"評価 Winamp"_s},
         {u"rating wmp"_s, u"評価 WMP"_s},
         {u"releasetime"_s, u"リリース日時"_s},
+        {u"replaygain_album_gain"_s, u"アルバムゲイン"_s},
+        {u"replaygain_album_peak"_s, u"アルバムピーク"_s},
+        {u"replaygain_track_gain"_s, u"トラックゲイン"_s},
+        {u"replaygain_track_peak"_s, u"トラックピーク"_s},
         {u"setsubtitle"_s, u"セット副題"_s},
         {u"showmovement"_s, u"楽章表示"_s},
         {u"subtitle"_s, u"副題"_s},
@@ -183,6 +195,12 @@ const QHash<QString, QString> &japanese_names()
 }
 
 } // namespace
+
+bool is_replaygain_tag_key(QStringView key)
+{
+    return key == REPLAYGAIN_TRACK_GAIN_KEY || key == REPLAYGAIN_TRACK_PEAK_KEY ||
+           key == REPLAYGAIN_ALBUM_GAIN_KEY || key == REPLAYGAIN_ALBUM_PEAK_KEY;
+}
 
 bool is_tag_key(QStringView key)
 {

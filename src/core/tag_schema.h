@@ -13,11 +13,20 @@ namespace vellora {
 using Json = nlohmann::ordered_json;
 
 // The fixed vocabulary of tag keys, stored exactly as listed in files, playlists and settings.
-extern const std::array<QStringView, 78> TAG_KEYS;
+extern const std::array<QStringView, 82> TAG_KEYS;
 extern const QStringList DEFAULT_TAG_KEYS;
 extern const QStringList DEFAULT_BULK_TAG_KEYS;
 
 bool is_tag_key(QStringView key);
+
+// The ReplayGain values of a track, texts as files store them ("-6.52 dB", "0.988553"). They live
+// in each container's own REPLAYGAIN_* fields, never in the custom-tag payload, so that another
+// program's scan is not hidden behind an older copy; a CUE track keeps them in its stored entry.
+inline const QString REPLAYGAIN_TRACK_GAIN_KEY = QStringLiteral("replaygain_track_gain");
+inline const QString REPLAYGAIN_TRACK_PEAK_KEY = QStringLiteral("replaygain_track_peak");
+inline const QString REPLAYGAIN_ALBUM_GAIN_KEY = QStringLiteral("replaygain_album_gain");
+inline const QString REPLAYGAIN_ALBUM_PEAK_KEY = QStringLiteral("replaygain_album_peak");
+bool is_replaygain_tag_key(QStringView key);
 // The schema's own string of a tag key, null for a text that is no tag key. Records that take their
 // keys from here share them instead of holding a copy each.
 const QString *schema_tag_key(QStringView key);

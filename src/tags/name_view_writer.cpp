@@ -181,7 +181,8 @@ void write_mapped_custom_fields(TagLib::Tag &tag, TagFamily family, const Track 
         std::vector<Field> list;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
-            if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics")
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY || key == u"unsycedlyrics" ||
+                is_replaygain_tag_key(key))
                 continue; // the lyrics frame or atom belongs to the core write
             const std::optional<TagLib::String> property = mapped_property_key(easy_field_name(key), f);
             if (!property)

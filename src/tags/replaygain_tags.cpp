@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/i18n.h"
+#include "core/tag_schema.h"
 #include "tags/container.h"
 #include "tags/container_writers.h"
 #include "tags/safe_save.h"
@@ -78,6 +79,12 @@ void set_id3_value(TagLib::ID3v2::Tag &tag, const char *field, const QString &va
     tag.addFrame(frame);
 }
 
+void remove_id3_values(TagLib::ID3v2::Tag &tag, const char *field)
+{
+    while (auto *frame = user_text(tag, field))
+        tag.removeFrame(frame, true);
+}
+
 QString vorbis_value(const TagLib::Ogg::XiphComment &comment, const char *field)
 {
     const TagLib::Ogg::FieldListMap &fields = comment.fieldListMap();
@@ -99,7 +106,7 @@ QString mp4_value(const TagLib::MP4::Tag &tag, const char *field)
     return {};
 }
 
-void set_mp4_value(TagLib::MP4::Tag &tag, const char *field, const QString &value)
+void remove_mp4_values(TagLib::MP4::Tag &tag, const char *field)
 {
     const TagLib::String wanted = mp4_name(field).upper();
     TagLib::StringList stale;
@@ -108,7 +115,41 @@ void set_mp4_value(TagLib::MP4::Tag &tag, const char *field, const QString &valu
             stale.append(name);
     for (const TagLib::String &name : stale)
         tag.removeItem(name);
+}
+
+void set_mp4_value(TagLib::MP4::Tag &tag, const char *field, const QString &value)
+{
+    remove_mp4_values(tag, field);
     tag.setItem(mp4_name(field), TagLib::MP4::Item(TagLib::StringList(to_taglib(value))));
+}
+
+const std::array<const QString *, 4> &record_keys()
+{
+    static const std::array<const QString *, 4> keys = {
+        &REPLAYGAIN_TRACK_GAIN_KEY, &REPLAYGAIN_TRACK_PEAK_KEY, &REPLAYGAIN_ALBUM_GAIN_KEY,
+        &REPLAYGAIN_ALBUM_PEAK_KEY};
+    return keys;
+}
+
+template <typename Read> ReplayGainTags read_each(Read &&read)
+{
+    ReplayGainTags tags;
+    const std::array<QString *, 4> out = members(tags);
+    for (std::size_t i = 0; i < FIELDS.size(); ++i)
+        *out[i] = read(FIELDS[i]);
+    return tags;
+}
+
+template <typename Set, typename Remove>
+void write_each(const ReplayGainTags &values, Set &&set, Remove &&remove)
+{
+    const std::array<const QString *, 4> in = members(values);
+    for (std::size_t i = 0; i < FIELDS.size(); ++i) {
+        if (in[i]->trimmed().isEmpty())
+            remove(FIELDS[i]);
+        else
+            set(FIELDS[i], in[i]->trimmed());
+    }
 }
 
 TagLib::ID3v2::Tag *riff_id3(TagLib::File &file)
@@ -202,6 +243,62 @@ bool write_replaygain_tags(const QString &path, const ReplayGainTags &values)
         }
         return opened.save() ? TagEdit::Saved : TagEdit::NotSaved;
     });
+}
+
+ReplayGainTags replaygain_tags_of(const Track &track)
+{
+    ReplayGainTags tags;
+    const std::array<QString *, 4> out = members(tags);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        *out[i] = track.tag_value(*record_keys()[i]).toString();
+    return tags;
+}
+
+std::vector<std::pair<QString, QVariant>> replaygain_tag_values(const ReplayGainTags &values)
+{
+    std::vector<std::pair<QString, QVariant>> list;
+    const std::array<const QString *, 4> in = members(values);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        if (!in[i]->isEmpty())
+            list.emplace_back(*record_keys()[i], *in[i]);
+    return list;
+}
+
+ReplayGainTags read_replaygain_fields(TagLib::ID3v2::Tag &tag)
+{
+    return read_each([&](const char *field) { return id3_value(tag, field); });
+}
+
+ReplayGainTags read_replaygain_fields(const TagLib::Ogg::XiphComment &comment)
+{
+    return read_each([&](const char *field) { return vorbis_value(comment, field); });
+}
+
+ReplayGainTags read_replaygain_fields(const TagLib::MP4::Tag &tag)
+{
+    return read_each([&](const char *field) { return mp4_value(tag, field); });
+}
+
+void write_replaygain_fields(TagLib::ID3v2::Tag &tag, const ReplayGainTags &values)
+{
+    write_each(
+        values, [&](const char *field, const QString &value) { set_id3_value(tag, field, value); },
+        [&](const char *field) { remove_id3_values(tag, field); });
+}
+
+void write_replaygain_fields(TagLib::Ogg::XiphComment &comment, const ReplayGainTags &values)
+{
+    write_each(
+        values,
+        [&](const char *field, const QString &value) { comment.addField(field, to_taglib(value), true); },
+        [&](const char *field) { comment.removeFields(field); });
+}
+
+void write_replaygain_fields(TagLib::MP4::Tag &tag, const ReplayGainTags &values)
+{
+    write_each(
+        values, [&](const char *field, const QString &value) { set_mp4_value(tag, field, value); },
+        [&](const char *field) { remove_mp4_values(tag, field); });
 }
 
 } // namespace vellora

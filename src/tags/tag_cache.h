@@ -32,7 +32,8 @@ namespace vellora {
 class TagCache
 {
 public:
-    static constexpr quint32 FORMAT_VERSION = 1;
+    // 2: records carry the files' ReplayGain fields; a cache of version 1 lacks them and is read anew.
+    static constexpr quint32 FORMAT_VERSION = 2;
     static inline const QString FILE_NAME = QStringLiteral("tags.cache");
     static inline const QString SET_ASIDE_NAME = QStringLiteral("tags.cache.unreadable");
 

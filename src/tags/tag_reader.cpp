@@ -6,6 +6,7 @@
 #include "core/tag_schema.h"
 #include "tags/container.h"
 #include "tags/field_names.h"
+#include "tags/replaygain_tags.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -205,7 +206,8 @@ const CustomLookups &custom_lookups(TagFamily family)
         CustomLookups lookups;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
-            if (is_core_tag_key(key) || key == RATING_WMP_KEY)
+            // ReplayGain values are read from their own fields with the program's own tags.
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY || is_replaygain_tag_key(key))
                 continue;
             QStringList names = {easy_field_name(key)};
             if (key == u"unsycedlyrics")
@@ -254,6 +256,12 @@ void read_custom_fields(const NameView &view, Track &track)
     }
 }
 
+void merge_replaygain(CustomTags &tags, const ReplayGainTags &values)
+{
+    for (const auto &[key, value] : replaygain_tag_values(values))
+        tags.set(key, value);
+}
+
 void read_id3_app_tags(TagLib::ID3v2::Tag *tag, CustomTags &tags)
 {
     const auto &frames = tag->frameListMap();
@@ -282,6 +290,7 @@ void read_id3_app_tags(TagLib::ID3v2::Tag *tag, CustomTags &tags)
             }
         }
     }
+    merge_replaygain(tags, read_replaygain_fields(*tag));
 }
 
 void read_vorbis_app_tags(TagLib::Ogg::XiphComment *comment, CustomTags &tags)
@@ -303,6 +312,7 @@ void read_vorbis_app_tags(TagLib::Ogg::XiphComment *comment, CustomTags &tags)
         if (const auto stars = text_to_integer(rating))
             tags.set(RATING_WMP_KEY, int(std::clamp<qint64>(*stars, 0, 5)));
     }
+    merge_replaygain(tags, read_replaygain_fields(*comment));
 }
 
 void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
@@ -321,6 +331,7 @@ void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
             payload = from_taglib(item.toByteVectorList().front());
         merge_custom_tags(tags, _decode_custom_tag_payload(payload));
     }
+    merge_replaygain(tags, read_replaygain_fields(*tag));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "core/lrc.h"
 #include "tags/container_writers.h"
+#include "tags/replaygain_tags.h"
 #include "tags/safe_save.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ TagEdit save_mp3(TagLib::MPEG::File &file, const Track &track)
     _set_id3_frames(tag, track);
     write_mapped_custom_fields(tag, TagFamily::Id3, track);
     write_id3_app_tags(tag, track);
+    write_replaygain_fields(tag, replaygain_tags_of(track));
     return saved(save_mp3_as_v23(file));
 }
 
@@ -55,11 +57,13 @@ TagEdit save_riff(TagLib::File &file, const Track &track)
     if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file)) {
         _set_id3_frames(*wav->ID3v2Tag(), track);
         write_id3_app_tags(*wav->ID3v2Tag(), track);
+        write_replaygain_fields(*wav->ID3v2Tag(), replaygain_tags_of(track));
         return saved(wav->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
     }
     auto &aiff = dynamic_cast<TagLib::RIFF::AIFF::File &>(file);
     _set_id3_frames(*aiff.tag(), track);
     write_id3_app_tags(*aiff.tag(), track);
+    write_replaygain_fields(*aiff.tag(), replaygain_tags_of(track));
     return saved(aiff.save());
 }
 
@@ -70,10 +74,12 @@ TagEdit save_by_content(TagLib::File &file, const QString &extension, const Trac
         write_vorbis_core(*plain.vorbis, track);
         write_vorbis_custom_fields(*plain.vorbis, track);
         write_vorbis_app_tags(*plain.vorbis, track);
+        write_replaygain_fields(*plain.vorbis, replaygain_tags_of(track));
     } else if (plain.family == TagFamily::Mp4) {
         write_mp4_core(*plain.mp4, track, mp4_numbers(track));
         write_mapped_custom_fields(*plain.mp4, TagFamily::Mp4, track);
         write_mp4_app_tags(*plain.mp4, track);
+        write_replaygain_fields(*plain.mp4, replaygain_tags_of(track));
     } else {
         throw TagError(tr("Saving tags to %1 is not supported.", "%1 のタグ保存は未対応です。")
                            .arg(extension_for_message(extension)));

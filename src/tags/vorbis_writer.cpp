@@ -75,8 +75,8 @@ void write_vorbis_custom_fields(TagLib::Ogg::XiphComment &comment, const Track &
         Fields built;
         for (const QStringView key_view : TAG_KEYS) {
             const QString key = key_view.toString();
-            if (is_core_tag_key(key) || key == RATING_WMP_KEY)
-                continue;
+            if (is_core_tag_key(key) || key == RATING_WMP_KEY || is_replaygain_tag_key(key))
+                continue; // ReplayGain fields are written with the program's own tags
             const TagLib::String field = to_taglib(easy_field_name(key).toUpper());
             built.by_key.insert(key, field);
             built.by_field.emplace(field.toWString(), key);

@@ -1,17 +1,21 @@
 // The loudness scan: files per second on 1 and on 2 threads over the same files, and the
 // integrated loudness of each container next to ffmpeg's EBU R128 filter.
-//   vellora_bench_loudness [FILES] [SECONDS]     (200 files of 10 s by default)
+//   vellora_bench_loudness [FILES] [SECONDS] [RUNS]     (200 files of 10 s, 3 runs by default)
+// Each run scans on 1 and then on 2 threads; the medians are printed with the load average before
+// and after, since a busy machine shows in the wall times and not in the CPU times.
 #include "audio/loudness.h"
 #include "support/tone_files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -115,6 +119,19 @@ void against_ffmpeg(const QTemporaryDir &dir)
     }
 }
 
+QString load_average()
+{
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2) : u"?"_s;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,18 +149,34 @@ int main(int argc, char **argv)
         }
         items.push_back({path, 0, -1, u"album%1"_s.arg(i / 12)});
     }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     // Once to bring the files into the page cache.
     scan_seconds(items, 2);
     // CPU time beside the wall time: on a machine shared with other work the wall times say how
     // much of two cores the scan got, the CPU times how much work it did.
-    double cpu_one = 0, cpu_two = 0;
-    const double one = scan_seconds(items, 1, &cpu_one);
-    const double two = scan_seconds(items, 2, &cpu_two);
-    std::printf("Scan of %d FLAC files of %.0f s (%.0f min of stereo audio):\n", files, seconds,
-                files * seconds / 60);
-    std::printf("  1 thread : %6.2f s  %6.1f files/s  CPU %6.2f s\n", one, files / one, cpu_one);
-    std::printf("  2 threads: %6.2f s  %6.1f files/s  CPU %6.2f s  speed-up %.2fx\n", two, files / two,
-                cpu_two, one / two);
+    std::printf("Scan of %d FLAC files of %.0f s (%.0f min of stereo audio), %d run(s); load average %s\n",
+                files, seconds, files * seconds / 60, runs, qPrintable(load_average()));
+    std::vector<double> wall_one, wall_two, cpu_ones, cpu_twos, speed_ups;
+    for (int run = 0; run < runs; ++run) {
+        double cpu_one = 0, cpu_two = 0;
+        const double one = scan_seconds(items, 1, &cpu_one);
+        const double two = scan_seconds(items, 2, &cpu_two);
+        std::printf(
+            "  run %d: 1 thread %6.2f s (CPU %6.2f s), 2 threads %6.2f s (CPU %6.2f s), speed-up %.2fx\n",
+            run + 1, one, cpu_one, two, cpu_two, one / two);
+        wall_one.push_back(one);
+        wall_two.push_back(two);
+        cpu_ones.push_back(cpu_one);
+        cpu_twos.push_back(cpu_two);
+        speed_ups.push_back(one / two);
+    }
+    const double one = median(wall_one), two = median(wall_two);
+    std::printf("Medians:\n");
+    std::printf("  1 thread : %6.2f s  %6.1f files/s  CPU %6.2f s\n", one, files / one, median(cpu_ones));
+    std::printf(
+        "  2 threads: %6.2f s  %6.1f files/s  CPU %6.2f s  speed-up %.2fx (median of the runs' %.2fx)\n", two,
+        files / two, median(cpu_twos), one / two, median(speed_ups));
+    std::printf("Load average after: %s\n", qPrintable(load_average()));
     against_ffmpeg(dir);
     return 0;
 }

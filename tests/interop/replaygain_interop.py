@@ -29,6 +29,7 @@ CONTAINERS = {
     "opus": ["-c:a", "libopus", "-b:a", "160k"],
     "m4a": ["-c:a", "aac", "-b:a", "192k"],
     "alac.m4a": ["-c:a", "alac"],
+    "wma": ["-c:a", "wmav2", "-b:a", "192k"],
 }
 WRITABLE = ["wav", "aiff", "flac", "mp3", "ogg", "opus", "m4a", "alac.m4a"]
 
@@ -135,6 +136,12 @@ class ReplayGainInterop(unittest.TestCase):
                 self.assertAlmostEqual(float(values["REPLAYGAIN_ALBUM_GAIN"].split()[0]), line["album_gain_db"],
                                        delta=0.006)
                 self.assertAlmostEqual(float(values["REPLAYGAIN_ALBUM_PEAK"]), line["album_peak"], delta=2e-6)
+        # The reader gives each record what its file holds.
+        for line in lines:
+            read = subprocess.run([CLI, "read", line["path"]], capture_output=True, text=True)
+            custom = json.loads(read.stdout)["custom_tags"]
+            self.assertEqual(custom.get("replaygain_track_gain"), stored(line["path"])["REPLAYGAIN_TRACK_GAIN"])
+            self.assertEqual(custom.get("replaygain_album_peak"), stored(line["path"])["REPLAYGAIN_ALBUM_PEAK"])
         # A later tag save of the row keeps them.
         for line in lines:
             values = stored(line["path"])
@@ -146,6 +153,23 @@ class ReplayGainInterop(unittest.TestCase):
         _, again, _ = replaygain(*copies)
         for before, after in zip(lines, again):
             self.assertEqual(before["loudness_lufs"], after["loudness_lufs"])
+
+    def test_a_row_save_writes_and_clears_the_values_in_each_container(self):
+        # What an edit of the rows does: the values are tags of the record, written by the save.
+        values = {"REPLAYGAIN_TRACK_GAIN": "-6.52 dB", "REPLAYGAIN_TRACK_PEAK": "0.500000",
+                  "REPLAYGAIN_ALBUM_GAIN": "+1.25 dB", "REPLAYGAIN_ALBUM_PEAK": "0.750000"}
+        for name in WRITABLE:
+            with self.subTest(name):
+                copy = os.path.join(self.dir, "saved." + name)
+                shutil.copy(self.files[name], copy)
+                sets = [arg for key, value in values.items() for arg in ("--set", f"{key.lower()}={value}")]
+                saved = subprocess.run([CLI, "write", copy, *sets], capture_output=True, text=True)
+                self.assertEqual(saved.returncode, 0, saved.stderr)
+                self.assertEqual(stored(copy), values)
+                cleared = subprocess.run([CLI, "write", copy, "--set", "replaygain_album_gain="], capture_output=True,
+                                         text=True)
+                self.assertEqual(cleared.returncode, 0, cleared.stderr)
+                self.assertEqual(stored(copy), {k: v for k, v in values.items() if k != "REPLAYGAIN_ALBUM_GAIN"})
 
     def test_silence_and_undecodable_files_give_a_message_and_no_numbers(self):
         silent = os.path.join(self.dir, "silent.flac")

@@ -1,5 +1,6 @@
 #include "core/custom_tag_payload.h"
 #include "core/image_types.h"
+#include "core/tag_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@ TEST(PayloadTest, EncodesCompactOrderedJson)
     track.set_tag_value(RATING_WMP_KEY, 3);
     track.custom_tags.set(u"title"_s, u"ignored core key"_s);
     track.custom_tags.set(u"bogus"_s, u"not a schema key"_s);
+    // ReplayGain values have their own fields: a copy in the payload would hide a later scan.
+    track.set_tag_value(REPLAYGAIN_TRACK_GAIN_KEY, u"-6.52 dB"_s);
     EXPECT_EQ(_custom_tag_payload(track), uR"({"albumartist":"歌手 \"A\"","rating wmp":3})"_s);
+    EXPECT_TRUE(_decode_custom_tag_payload(R"({"replaygain_track_gain":"-1.00 dB"})").empty());
     track.set_tag_value(RATING_WMP_KEY, 0);
     EXPECT_EQ(_custom_tag_payload(track), uR"({"albumartist":"歌手 \"A\"","rating wmp":0})"_s);
 }

@@ -12,7 +12,7 @@ namespace {
 TEST(TagSchemaTest, VocabularyAndNames)
 {
     QSet<QStringView> unique(TAG_KEYS.begin(), TAG_KEYS.end());
-    EXPECT_EQ(unique.size(), 78);
+    EXPECT_EQ(unique.size(), 82); // the 78 tags and the four ReplayGain values
     EXPECT_TRUE(is_tag_key(u"rating wmp"));
     EXPECT_TRUE(is_tag_key(u"unsycedlyrics"));
     EXPECT_FALSE(is_tag_key(u"lyrics"));
@@ -27,6 +27,8 @@ TEST(TagSchemaTest, VocabularyAndNames)
         {"wwwpayment", "wwwpayment", "wwwpayment"},
         {"year", "year", "年"},
         {"ituesmediatype", "ituesmediatype", "iTunesメディア形式"},
+        {"replaygain_track_gain", "Track Gain", "トラックゲイン"},
+        {"replaygain_album_gain", "Album Gain", "アルバムゲイン"},
     };
     for (const auto &[key, english, japanese] : names) {
         EXPECT_EQ(english_tag_name(QString::fromUtf8(key)), QString::fromUtf8(english));

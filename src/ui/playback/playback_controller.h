@@ -109,7 +109,7 @@ public:
     // once), and files whose stored values changed.
     ReplayGainLevels &replaygain() { return replaygain_; }
     void apply_replaygain_settings(const ReplayGainSettings &settings);
-    void replaygain_values_changed(const QStringList &paths);
+    void replaygain_values_changed();
     AppliedGain _replaygain_for(const TrackPtr &track);
 
     // The seek bar's trace: runs again with the present playing state after the mode changed.

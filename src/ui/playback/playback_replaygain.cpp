@@ -1,5 +1,5 @@
 // ReplayGain in playback: the gain each track starts with in either engine, a changed setting heard
-// at once, and values a scan has just stored.
+// at once, and values a scan or an edit has just changed.
 #include "audio/exclusive_player.h"
 #include "audio/shared_playback.h"
 #include "core/i18n.h"
@@ -23,13 +23,11 @@ void PlaybackController::apply_replaygain_settings(const ReplayGainSettings &set
 {
     replaygain_.set_settings(settings);
     settings.save(window_.settings());
-    replaygain_values_changed({});
+    replaygain_values_changed();
 }
 
-void PlaybackController::replaygain_values_changed(const QStringList &paths)
+void PlaybackController::replaygain_values_changed()
 {
-    for (const QString &path : paths)
-        replaygain_.forget(path);
     if (current_track_) {
         const AppliedGain gain = _replaygain_for(current_track_);
         // The exclusive engine applies it to what it decodes from now on, a moment ahead of what

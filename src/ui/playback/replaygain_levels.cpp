@@ -8,21 +8,17 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-const ReplayGainValues &ReplayGainLevels::values_of(const QString &path)
+ReplayGainValues ReplayGainLevels::values_of(const Track &track)
 {
-    const auto found = values_.constFind(path);
-    if (found != values_.constEnd())
-        return *found;
-    const ReplayGainTags tags = read_replaygain_tags(path);
-    return *values_.insert(
-        path, replaygain_values(tags.track_gain, tags.track_peak, tags.album_gain, tags.album_peak));
+    const ReplayGainTags tags = replaygain_tags_of(track);
+    return replaygain_values(tags.track_gain, tags.track_peak, tags.album_gain, tags.album_peak);
 }
 
-AppliedGain ReplayGainLevels::gain_for(const Track &track, bool album_in_order)
+AppliedGain ReplayGainLevels::gain_for(const Track &track, bool album_in_order) const
 {
     if (settings_.mode == ReplayGainMode::Off)
         return {};
-    return applied_gain(settings_, values_of(track.path), album_in_order);
+    return applied_gain(settings_, values_of(track), album_in_order);
 }
 
 QString replaygain_note(const ReplayGainSettings &settings, const AppliedGain &gain, bool shared)

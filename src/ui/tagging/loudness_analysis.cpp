@@ -14,10 +14,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -131,7 +134,14 @@ std::vector<LoudnessResult> LoudnessAnalysis::_analyze_tracks(const std::vector<
 
     QProgressDialog dialog(&window_);
     dialog.setWindowTitle(title);
-    dialog.setCancelButtonText(vellora::tr("Cancel", "キャンセル"));
+    dialog.setAccessibleName(title);
+    auto *bar = new QProgressBar(&dialog);
+    bar->setAccessibleName(vellora::tr("Files analyzed", "解析したファイル"));
+    dialog.setBar(bar);
+    auto *cancel = new QPushButton(vellora::tr("Cancel", "キャンセル"), &dialog);
+    cancel->setAccessibleDescription(
+        vellora::tr("Stops the analysis and keeps what finished", "解析を止め、終わった分は残します"));
+    dialog.setCancelButton(cancel);
     dialog.setRange(0, int(items.size()));
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
@@ -180,16 +190,28 @@ std::vector<LoudnessResult> LoudnessAnalysis::_analyze_tracks(const std::vector<
     dialog.hide();
 
     const QString report = report_text(tracks, results);
-    const int writable = int(std::count_if(results.begin(), results.end(),
+    const int measured = int(std::count_if(results.begin(), results.end(),
                                            [&](const LoudnessResult &result) { return result.measured(); }));
-    if (writable == 0) {
+    if (measured == 0) {
         window_.dialogs().inform(&window_, title, report);
         return results;
     }
+    if (window_.edit_mode()) {
+        // In Edit Mode the values are edits of the rows like any other: unsaved until Save, one
+        // step of Undo for the whole batch.
+        const QString question =
+            report + u"\n\n"_s +
+            vellora::tr("Enter the ReplayGain values into %1 row(s)? Save writes them into the files.",
+                        "%1 行にリプレイゲイン値を入力しますか？ファイルへは保存時に書き込まれます。")
+                .arg(measured);
+        if (window_.dialogs().ask_yes_no(&window_, title, question))
+            enter_results(tracks, results);
+        return results;
+    }
     const QString question = report + u"\n\n"_s +
-                             vellora::tr("Store the ReplayGain values in %1 file(s)?",
-                                         "%1 個のファイルにリプレイゲイン値を保存しますか？")
-                                 .arg(writable);
+                             vellora::tr("Store the ReplayGain values of %1 track(s)?",
+                                         "%1 トラックのリプレイゲイン値を保存しますか？")
+                                 .arg(measured);
     if (!window_.dialogs().ask_yes_no(&window_, title, question))
         return results;
     QStringList failures;
@@ -236,39 +258,80 @@ QString LoudnessAnalysis::report_text(const std::vector<TrackPtr> &tracks,
     return text;
 }
 
+namespace {
+
+ReplayGainTags tags_of(const LoudnessResult &result)
+{
+    ReplayGainTags tags;
+    tags.track_gain = replaygain_gain_text(result.track_gain_db);
+    tags.track_peak = replaygain_peak_text(result.true_peak);
+    if (result.album_gain_db && result.album_peak) {
+        tags.album_gain = replaygain_gain_text(*result.album_gain_db);
+        tags.album_peak = replaygain_peak_text(*result.album_peak);
+    }
+    return tags;
+}
+
+// The row that shows `track` now, or -1.
+int row_of(const std::vector<TrackPtr> &rows, const TrackPtr &track)
+{
+    const auto found = std::find(rows.begin(), rows.end(), track);
+    return found == rows.end() ? -1 : int(found - rows.begin());
+}
+
+} // namespace
+
+int LoudnessAnalysis::enter_results(const std::vector<TrackPtr> &tracks,
+                                    const std::vector<LoudnessResult> &results)
+{
+    PlaylistModel &model = window_.model();
+    std::vector<std::pair<int, std::vector<std::pair<QString, QVariant>>>> rows;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].measured())
+            continue;
+        if (const int row = row_of(model.tracks(), tracks[i]); row >= 0)
+            rows.emplace_back(row, replaygain_tag_values(tags_of(results[i])));
+    }
+    const int changed = model.apply_row_values(rows);
+    window_.playback().replaygain_values_changed();
+    return changed;
+}
+
 int LoudnessAnalysis::write_results(const std::vector<TrackPtr> &tracks,
                                     const std::vector<LoudnessResult> &results, QStringList &failures)
 {
-    // One save per file; a file's values come from its first measured track.
-    QStringList written;
+    // One save per file; the record of each track follows what its file now holds. A CUE track
+    // has no tags of its own in the disc image: its values go into its stored playlist entry.
+    PlaylistModel &model = window_.model();
+    QList<int> changed_rows;
+    bool cue_changed = false;
+    int stored = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const LoudnessResult &result = results[i];
-        if (!result.measured() || written.contains(result.item.path))
+        if (!result.measured())
             continue;
-        const QString name = QFileInfo(result.item.path).fileName();
-        if (tracks[i]->is_cue_track()) {
-            failures << name + u": "_s +
-                            vellora::tr("the values of CUE tracks are not stored in the disc image",
-                                        "CUE トラックの値はディスクイメージに保存しません");
-            written << result.item.path;
-            continue;
+        Track &track = *tracks[i];
+        const ReplayGainTags tags = tags_of(result);
+        if (!track.is_cue_track()) {
+            try {
+                write_replaygain_tags(track.path, tags);
+            } catch (const std::exception &error) {
+                failures << QFileInfo(track.path).fileName() + u": "_s + error_message(error);
+                continue;
+            }
         }
-        ReplayGainTags tags;
-        tags.track_gain = replaygain_gain_text(result.track_gain_db);
-        tags.track_peak = replaygain_peak_text(result.true_peak);
-        if (result.album_gain_db) {
-            tags.album_gain = replaygain_gain_text(*result.album_gain_db);
-            tags.album_peak = replaygain_peak_text(*result.album_peak);
-        }
-        try {
-            write_replaygain_tags(result.item.path, tags);
-            written << result.item.path;
-        } catch (const std::exception &error) {
-            failures << name + u": "_s + error_message(error);
-        }
+        for (const auto &[key, value] : replaygain_tag_values(tags))
+            track.set_tag_value(key, value);
+        cue_changed |= track.is_cue_track();
+        ++stored;
+        if (const int row = row_of(model.tracks(), tracks[i]); row >= 0)
+            changed_rows << row;
     }
-    window_.playback().replaygain_values_changed(written);
-    return int(written.size());
+    model.announce_rows_changed(changed_rows);
+    if (cue_changed)
+        Q_EMIT model.tracksChanged(); // the stored playlist is written again
+    window_.playback().replaygain_values_changed();
+    return stored;
 }
 
 } // namespace vellora

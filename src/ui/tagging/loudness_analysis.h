@@ -1,7 +1,8 @@
 #pragma once
 // "Analyze Loudness…": measures the selected rows (or every row) on a pool of threads behind a
 // progress dialog, reports what could not be measured, and after one confirmation stores the
-// ReplayGain values in the files through the safe save. Also the "ReplayGain…" setting.
+// ReplayGain values: outside Edit Mode in the files through the safe save (a CUE track in its
+// stored entry), in Edit Mode as unsaved edits of the rows. Also the "ReplayGain…" setting.
 
 #include "audio/loudness.h"
 #include "core/track.h"
@@ -41,8 +42,11 @@ public:
 private:
     QString report_text(const std::vector<TrackPtr> &tracks,
                         const std::vector<LoudnessResult> &results) const;
+    // Outside Edit Mode: the files (and the records with them) after the one confirmation.
     int write_results(const std::vector<TrackPtr> &tracks, const std::vector<LoudnessResult> &results,
                       QStringList &failures);
+    // In Edit Mode: edits of the rows, one step of Undo.
+    int enter_results(const std::vector<TrackPtr> &tracks, const std::vector<LoudnessResult> &results);
 
     MainWindow &window_;
     QAction *analyze_ = nullptr;

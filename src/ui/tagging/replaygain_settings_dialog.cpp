@@ -57,6 +57,14 @@ ReplayGainSettingsDialog::ReplayGainSettingsDialog(const ReplayGainSettings &set
     mode_->setAccessibleName(vellora::tr("ReplayGain", "リプレイゲイン"));
     preamp_->setAccessibleName(vellora::tr("Pre-amp", "プリアンプ"));
     fallback_->setAccessibleName(vellora::tr("Tracks without values", "値のないトラック"));
+    mode_->setAccessibleDescription(vellora::tr("Which stored gain playback applies, or none",
+                                                "再生で使う保存済みゲイン（または使わない）"));
+    preamp_->setAccessibleDescription(
+        vellora::tr("Added to every track's gain", "すべてのトラックのゲインに加える値"));
+    clipping_->setAccessibleDescription(vellora::tr("Lowers a gain that would push the peak above full scale",
+                                                    "ピークがフルスケールを超えるゲインを下げます"));
+    fallback_->setAccessibleDescription(vellora::tr("The gain of tracks that carry no ReplayGain values",
+                                                    "リプレイゲイン値のないトラックのゲイン"));
 }
 
 ReplayGainSettings ReplayGainSettingsDialog::settings() const
