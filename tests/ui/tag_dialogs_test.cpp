@@ -408,11 +408,12 @@ TEST(TagColumnSettingsDialogTest, ChoosesOrdersAndRenamesColumns)
     EXPECT_EQ(w.japanese_name->text(), u"タイトル");
     EXPECT_EQ(ticked(w.bulk), (QStringList{u"title"_s, u"album"_s}));
     EXPECT_FALSE(item_keys(w.available).contains(u"title"_s));
-    EXPECT_EQ(w.available->count(), 75);
+    EXPECT_EQ(w.available->count(), 79);
 
     w.filter->setText(u" ALBUM"_s);
     EXPECT_EQ(item_keys(w.available),
-              (QStringList{u"albumartist"_s, u"albumartistsort"_s, u"albumsort"_s, u"origalbum"_s}));
+              (QStringList{u"albumartist"_s, u"albumartistsort"_s, u"albumsort"_s, u"origalbum"_s,
+                           u"replaygain_album_gain"_s, u"replaygain_album_peak"_s}));
     w.filter->clear();
 
     make_current(w.available, u"year"_s);
