@@ -47,10 +47,18 @@ TapBlock SharedSampleTap::block_at(qint64 position_ms, int frames)
     const qint64 start = position_ms * sample_rate_ / 1000;
     if (start >= frame_count_)
         return block;
-    // Consecutive ticks often ask for the frames right after the last read; seeking only when they
-    // do not keeps compressed formats cheap.
+    // Consecutive ticks ask for frames a little after the last read (the player moves on between
+    // them): those are read through rather than sought, since a seek in a compressed file decodes
+    // far more than the few frames skipped. Only a jump back or far ahead seeks.
     if (start != next_frame_) {
-        if (sf_seek(file_.get(), start, SEEK_SET) < 0) {
+        if (next_frame_ >= 0 && start > next_frame_ && start - next_frame_ <= MAX_READ_THROUGH_FRAMES) {
+            skip_.resize(static_cast<std::size_t>(start - next_frame_) * static_cast<std::size_t>(channels_));
+            const sf_count_t skipped = sf_readf_float(file_.get(), skip_.data(), start - next_frame_);
+            if (skipped != start - next_frame_ && sf_seek(file_.get(), start, SEEK_SET) < 0) {
+                next_frame_ = -1;
+                return block;
+            }
+        } else if (sf_seek(file_.get(), start, SEEK_SET) < 0) {
             next_frame_ = -1;
             return block;
         }

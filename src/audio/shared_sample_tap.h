@@ -39,6 +39,10 @@ public:
     TapBlock block_at(qint64 position_ms, int frames);
 
 private:
+    // Frames between two reads that are decoded and dropped rather than sought over (a second at
+    // 48 kHz).
+    static constexpr qint64 MAX_READ_THROUGH_FRAMES = 48000;
+
     SoundFile file_;
     QString path_;
     int sample_rate_ = 0;
@@ -46,6 +50,7 @@ private:
     qint64 frame_count_ = 0;
     qint64 next_frame_ = 0; // where the file's read position stands
     std::vector<float> interleaved_;
+    std::vector<float> skip_; // frames read through and dropped
 };
 
 } // namespace vellora

@@ -1,8 +1,11 @@
 // Shared-mode playback as the sink hears it, measured in the real window over a private PulseAudio
 // daemon: the silent span between two gapless files of one continuous tone (gapless on and off),
-// the time from the play command to the first sound at the sink's monitor, and the process's CPU
-// time while a track plays for 30 s.
-//   vellora_bench_playback [runs]
+// the join of a 600 Hz file and an 800 Hz file, the time from the play command to the first sound
+// at the sink's monitor, and the CPU taken while a 44.1 kHz FLAC plays, beside a bare GStreamer
+// playbin playing the same file into the same sink at the same time (from /proc, trace off and on).
+//   vellora_bench_playback [runs] [--load N] [--seconds S] [--only gap|join|latency|cpu] [--events]
+// --load N keeps N busy-loop processes running beside the window for the whole run (N = 2 loads
+// both cores of a two-core machine); the figures then show what a busy machine does to them.
 #include "audio/shared_playback.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -15,18 +18,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -54,13 +63,94 @@ struct Figures
     }
 };
 
-double cpu_seconds()
+// Runs the event loop as the application's own does, for `ms` milliseconds. (QTest::qWait polls
+// with short sleeps, waking the thread a hundred times a second, which a CPU figure must not count.)
+void run_event_loop(int ms)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
+
+// CPU seconds (user + system) a process has used so far, from /proc/PID/stat; -1 when unreadable.
+double process_cpu_seconds(qint64 pid)
+{
+    QFile stat(pid > 0 ? u"/proc/%1/stat"_s.arg(pid) : u"/proc/self/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name (field 2) may hold spaces; the fields after its closing parenthesis are plain.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime (fields 14, 15)
+}
+
+// Busy-loop processes that load the machine's cores while they live.
+class Load
+{
+public:
+    explicit Load(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            auto *loop = new QProcess();
+            loop->start(u"sh"_s, {u"-c"_s, u"while :; do :; done"_s});
+            loops_.emplace_back(loop);
+        }
+    }
+    ~Load()
+    {
+        for (const std::unique_ptr<QProcess> &loop : loops_) {
+            loop->kill();
+            loop->waitForFinished(2000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
+};
+
+// Counts paint and timer events by the class and name of the object they reach, to show what the
+// window does while it plays.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(bool on) : on_(on)
+    {
+        if (on_)
+            qApp->installEventFilter(this);
+    }
+    ~EventCounter() override
+    {
+        if (!on_)
+            return;
+        qApp->removeEventFilter(this);
+        std::vector<std::pair<int, QString>> rows;
+        for (auto it = counts_.begin(); it != counts_.end(); ++it)
+            rows.emplace_back(it.value(), it.key());
+        std::sort(rows.rbegin(), rows.rend());
+        for (std::size_t i = 0; i < rows.size() && i < 12; ++i)
+            std::printf("    %6d  %s\n", rows[i].first, qPrintable(rows[i].second));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint || type == QEvent::Timer || type == QEvent::UpdateRequest)
+            ++counts_[u"%1 %2 %3"_s.arg(type == QEvent::Paint   ? u"paint"_s
+                                        : type == QEvent::Timer ? u"timer"_s
+                                                                : u"update"_s,
+                                        QString::fromLatin1(watched->metaObject()->className()),
+                                        watched->objectName())];
+        return false;
+    }
+
+private:
+    bool on_;
+    QHash<QString, int> counts_;
+};
 
 class Bench
 {
@@ -69,6 +159,7 @@ public:
     {
         server.use_in_this_process();
         window = std::make_unique<MainWindow>(&settings);
+        window->show(); // repaints count as they do for a user
     }
 
     bool ready() const { return server.available(); }
@@ -133,21 +224,73 @@ public:
         return 1000.0 * double(first) / RATE - command_at;
     }
 
-    // Per cent of one core used by the whole process (GUI thread and the media framework's
-    // threads) while a track plays for `seconds`.
-    double cpu_percent(int seconds)
+    // The join of two files of different tones (600 Hz, then 800 Hz) played gaplessly: the longest
+    // silent run between the first and the last sound, and the whole sound's length less the two
+    // files' (below zero: the second file began before the first had ended, or lost its start).
+    // `late`: how far the first file had played past the hand-over's due time (its length less the
+    // start-up lead) when the hand-over began, as the player reports it.
+    void join_ms(double &gap, double &excess, double &late, qint64 files_ms)
     {
+        set_gapless(true);
+        MonitorRecorder recorder(server);
+        if (!recorder.start()) {
+            gap = excess = -1;
+            return;
+        }
+        late = -1;
+        const QMetaObject::Connection due =
+            QObject::connect(&playback().shared(), &SharedPlayback::handoverDue, [&] {
+                if (late < 0)
+                    late = double(player()->position() -
+                                  (player()->duration() - SharedPlayback::HANDOVER_LEAD_MS));
+            });
         playback().play_row(0);
-        QTest::qWait(500);
-        const double cpu_before = cpu_seconds();
+        QTest::qWait(300);
+        wait_stopped(2 * int(files_ms) + 10000);
+        QObject::disconnect(due);
+        QTest::qWait(400);
+        const std::vector<float> heard = recorder.stop();
+        std::size_t longest = 0;
+        for (const Span &run : silent_gaps(heard, 0.01f, 1))
+            longest = std::max(longest, run.length());
+        std::size_t last = heard.size();
+        while (last > 0 && std::abs(heard[last - 1]) <= 0.01f)
+            --last;
+        const std::size_t first = first_sound(heard);
+        gap = 1000.0 * double(longest) / RATE;
+        excess = (last > first ? 1000.0 * double(last - first) / RATE : 0.0) - double(2 * files_ms);
+    }
+
+    // Per cent of one core used over `seconds` by this whole process playing `path` and, at the same
+    // time, by gst-launch-1.0 running a bare playbin of the same file into the same sink; both read
+    // from /proc. False when either did not play to the end of the span.
+    bool cpu_beside_playbin(const QString &path, int seconds, double &app, double &playbin,
+                            bool events = false)
+    {
+        QProcess bare;
+        bare.start(u"gst-launch-1.0"_s,
+                   {u"-q"_s, u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(path).toString()});
+        if (!bare.waitForStarted(5000))
+            return false;
+        playback().play_row(0);
+        run_event_loop(1000); // both past their start-up
+        const double app_before = process_cpu_seconds(0), bare_before = process_cpu_seconds(bare.processId());
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(seconds * 1000);
+        {
+            const EventCounter counter(events);
+            run_event_loop(seconds * 1000);
+        }
         const double wall = double(clock.nsecsElapsed()) / 1e9;
-        const double used = cpu_seconds() - cpu_before;
-        const bool still_playing = player()->playbackState() == QMediaPlayer::PlayingState;
+        const double app_after = process_cpu_seconds(0), bare_after = process_cpu_seconds(bare.processId());
+        const bool both_played = player()->playbackState() == QMediaPlayer::PlayingState &&
+                                 bare.state() == QProcess::Running && bare_after >= 0 && bare_before >= 0;
         playback().stop_playback();
-        return still_playing ? 100.0 * used / wall : -1;
+        bare.kill();
+        bare.waitForFinished(2000);
+        app = 100.0 * (app_after - app_before) / wall;
+        playbin = 100.0 * (bare_after - bare_before) / wall;
+        return both_played;
     }
 
     QTemporaryDir dir;
@@ -156,12 +299,13 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-bool make_tone(const QString &path, int seconds)
+bool make_tone(const QString &path, double seconds, int frequency = 440)
 {
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s,
-                               u"-i"_s, u"sine=frequency=440:duration=%1:sample_rate=44100"_s.arg(seconds),
-                               u"-ac"_s, u"2"_s, u"-c:a"_s, u"flac"_s, path});
+    ffmpeg.start(u"ffmpeg"_s,
+                 {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                  u"sine=frequency=%2:duration=%1:sample_rate=44100"_s.arg(seconds).arg(frequency), u"-ac"_s,
+                  u"2"_s, u"-c:a"_s, u"flac"_s, path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
@@ -178,7 +322,24 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    int runs = 5, load = 0, seconds = 30;
+    bool events = false; // --events: paint and timer events of the first CPU run of each trace mode
+    QString only;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+        if (args[i] == u"--load"_s)
+            load = std::max(0, next.toInt()), ++i;
+        else if (args[i] == u"--seconds"_s)
+            seconds = std::max(1, next.toInt()), ++i;
+        else if (args[i] == u"--events"_s)
+            events = true;
+        else if (args[i] == u"--only"_s)
+            only = next, ++i;
+        else
+            runs = std::max(1, args[i].toInt());
+    }
+    const auto part = [&](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
     set_language(u"en"_s);
 
     Bench bench;
@@ -187,37 +348,91 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString fixtures = QStringLiteral(VELLORA_FIXTURES) + u"/playback/"_s;
+    std::printf("load: %d busy-loop process(es) beside the window; load average at start %s", load,
+                qPrintable(QString::fromLatin1([] {
+                    QFile average(u"/proc/loadavg"_s);
+                    return average.open(QIODevice::ReadOnly) ? average.readLine() : QByteArray("?\n");
+                }())));
+    const Load busy(load);
 
-    bench.load({fixtures + u"gapless_1.flac"_s, fixtures + u"gapless_2.flac"_s});
-    Figures gapless_on, gapless_off, sound_on, sound_off;
-    for (int i = 0; i < runs; ++i) {
-        gapless_on.add(bench.gap_ms(true, sound_on));
-        gapless_off.add(bench.gap_ms(false, sound_off));
+    if (part("gap")) {
+        bench.load({fixtures + u"gapless_1.flac"_s, fixtures + u"gapless_2.flac"_s});
+        Figures gapless_on, gapless_off, sound_on, sound_off;
+        for (int i = 0; i < runs; ++i) {
+            gapless_on.add(bench.gap_ms(true, sound_on));
+            gapless_off.add(bench.gap_ms(false, sound_off));
+        }
+        std::printf("silent span between two files of one tone, gapless on:  %s\n",
+                    qPrintable(gapless_on.text("ms")));
+        std::printf("  whole sound of the two 1200 ms files:                 %s\n",
+                    qPrintable(sound_on.text("ms")));
+        std::printf("silent span between two files of one tone, gapless off: %s\n",
+                    qPrintable(gapless_off.text("ms")));
+        std::printf("  whole sound of the two 1200 ms files:                 %s\n",
+                    qPrintable(sound_off.text("ms")));
     }
-    std::printf("silent span between two files of one tone, gapless on:  %s\n",
-                qPrintable(gapless_on.text("ms")));
-    std::printf("  whole sound of the two 1200 ms files:                 %s\n",
-                qPrintable(sound_on.text("ms")));
-    std::printf("silent span between two files of one tone, gapless off: %s\n",
-                qPrintable(gapless_off.text("ms")));
-    std::printf("  whole sound of the two 1200 ms files:                 %s\n",
-                qPrintable(sound_off.text("ms")));
 
-    bench.set_gapless(false);
-    bench.load({fixtures + u"long_440.flac"_s});
-    Figures latency;
-    for (int i = 0; i < runs; ++i)
-        latency.add(bench.start_latency_ms());
-    std::printf("play command to the first sound at the monitor:         %s\n",
-                qPrintable(latency.text("ms")));
-
-    const QString long_tone = sandbox.filePath(u"tone_44k_stereo.flac"_s);
-    if (!make_tone(long_tone, 40)) {
-        std::fprintf(stderr, "ffmpeg could not make the 40 s tone\n");
-        return 1;
+    if (part("join")) {
+        constexpr qint64 FILE_MS = 3000;
+        const QString low = sandbox.filePath(u"join_600.flac"_s), high = sandbox.filePath(u"join_800.flac"_s);
+        if (!make_tone(low, FILE_MS / 1000.0, 600) || !make_tone(high, FILE_MS / 1000.0, 800)) {
+            std::fprintf(stderr, "ffmpeg could not make the join's tones\n");
+            return 1;
+        }
+        bench.load({low, high});
+        Figures gap, excess, late;
+        for (int i = 0; i < runs; ++i) {
+            double g = 0, e = 0, l = 0;
+            bench.join_ms(g, e, l, FILE_MS);
+            gap.add(g);
+            excess.add(e);
+            late.add(l);
+        }
+        std::printf("silent span at the join of 600 Hz and 800 Hz, gapless: %s\n",
+                    qPrintable(gap.text("ms")));
+        std::printf("  whole sound less the two 3000 ms files:               %s\n",
+                    qPrintable(excess.text("ms")));
+        std::printf("  hand-over begun after its due time, by the position:  %s\n",
+                    qPrintable(late.text("ms")));
     }
-    bench.load({long_tone});
-    std::printf("CPU while playing a 44.1 kHz stereo FLAC for 30 s:      %.1f %% of one core\n",
-                bench.cpu_percent(30));
+
+    if (part("latency")) {
+        bench.set_gapless(false);
+        bench.load({fixtures + u"long_440.flac"_s});
+        Figures latency;
+        for (int i = 0; i < runs; ++i)
+            latency.add(bench.start_latency_ms());
+        std::printf("play command to the first sound at the monitor:         %s\n",
+                    qPrintable(latency.text("ms")));
+    }
+
+    if (part("cpu")) {
+        bench.set_gapless(false);
+        const QString long_tone = sandbox.filePath(u"tone_44k_stereo.flac"_s);
+        if (!make_tone(long_tone, seconds + 10)) {
+            std::fprintf(stderr, "ffmpeg could not make the long tone\n");
+            return 1;
+        }
+        bench.load({long_tone});
+        for (const char *mode : {"off", "waveform"}) {
+            bench.window->apply_visualizer_mode(QString::fromLatin1(mode), false, false);
+            Figures app_cpu, bare_cpu, ratio;
+            for (int i = 0; i < runs; ++i) {
+                double a = 0, b = 0;
+                if (!bench.cpu_beside_playbin(long_tone, seconds, a, b, events && i == 0))
+                    continue;
+                app_cpu.add(a);
+                bare_cpu.add(b);
+                ratio.add(b > 0 ? a / b : 0);
+            }
+            std::printf(
+                "CPU over %d s of a 44.1 kHz stereo FLAC, trace %-8s app %s\n", seconds,
+                mode == std::string("off") ? "off:" : "on:", qPrintable(app_cpu.text("% of one core")));
+            std::printf("  bare playbin of the same file, same sink, same time:  %s\n",
+                        qPrintable(bare_cpu.text("% of one core")));
+            std::printf("  app / playbin, run by run:                            %s\n",
+                        qPrintable(ratio.text("x")));
+        }
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // the transport keys move the selection, full screen returns to the window's state, Qt's own
 // buttons follow the language, every control has a spoken name, menus have access keys and show
 // their shortcuts, and every window and dialog opens inside the screen.
+#include "audio/output_texts.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "tags/tag_reader.h"
@@ -12,6 +13,7 @@
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/genre_completion_line_edit.h"
 #include "ui/tagging/tag_column_settings_dialog.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +24,19 @@
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -242,6 +250,71 @@ TEST_F(WindowFinishTest, WindowsAndDialogsOpenInsideASmallScreen)
     // The main window uses the screen it has.
     EXPECT_GT(window->width(), available.width() * 9 / 10);
     EXPECT_GT(window->height(), available.height() * 8 / 10);
+}
+
+// The output note at the foot of Now Playing is seen whole, without scrolling the panel, at the
+// window's designed size (where nothing in the panel scrolls) and at 980 × 640, in both languages, for the
+// shared note and for the longest exclusive one. A note longer than its lines ends in "…", and then its
+// tooltip and what a screen reader hears are the whole text.
+TEST_F(WindowFinishTest, TheOutputNoteIsSeenWithoutScrollingThePanel)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto *scroll = window->findChild<QScrollArea *>(u"nowPlayingScroll"_s);
+    ASSERT_TRUE(scroll);
+    QLabel *note = window->playback().widgets().output_note_label;
+    const QString exclusive = u"ALSA Exclusive • FLAC 192 kHz / 24-bit → S32_LE 192 kHz, 2 ch • "
+                              u"No sample-rate conversion • Volume fixed at 100%"_s;
+    for (const char *language : {"en", "ja"}) {
+        window->change_language(QString::fromLatin1(language), false, false);
+        // The shared note as a device with a real rate gives it (the test machine may have none).
+        const QString shared_here = output_text::shared_mode_note() + u" • 48 kHz • 2 ch"_s;
+        // The designed size, and the smallest the window is made.
+        for (const QSize size : {QSize(1420, 840), QSize(980, 640)}) {
+            for (const QString &text : {shared_here, exclusive}) {
+                SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " " +
+                             text.left(12).toStdString());
+                note->setText(text);
+                window->resize(size);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents(); // layouts that follow a wrap settle over a few passes
+                ASSERT_EQ(window->size(), size);
+                // Nothing scrolls at the designed size; at the smallest the rest of the panel may,
+                // but the note is seen whole without it.
+                if (size == QSize(1420, 840)) {
+                    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the panel scrolls";
+                }
+                scroll->verticalScrollBar()->setValue(0);
+                QCoreApplication::processEvents();
+                const QRect where(note->mapTo(window.get(), QPoint(0, 0)), note->size());
+                EXPECT_TRUE(window->rect().contains(where));
+                EXPECT_EQ(note->visibleRegion(), QRegion(note->rect()))
+                    << where.y() << "+" << where.height() << " in " << window->height();
+                EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+                QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(note);
+                ASSERT_TRUE(spoken);
+                EXPECT_EQ(spoken->text(QAccessible::Name), text);
+                auto *elided = qobject_cast<ElidedLabel *>(note);
+                ASSERT_TRUE(elided);
+                const QString shown = elided->shown_lines().join(u' ');
+                if (elided->is_elided()) {
+                    EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+                    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), note->mapToGlobal(QPoint(2, 2)));
+                    QCoreApplication::sendEvent(note, &help);
+                    EXPECT_EQ(QToolTip::text(), text);
+                    QToolTip::hideText();
+                } else {
+                    EXPECT_EQ(QString(shown).remove(u' '), QString(text).remove(u' '));
+                }
+            }
+        }
+    }
+    // The shared note is short enough to be read whole at the designed size.
+    window->change_language(u"en"_s, false, false);
+    note->setText(output_text::shared_mode_note() + u" • 44.1 kHz • 2 ch"_s);
+    window->resize(1420, 840);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(qobject_cast<ElidedLabel *>(note)->is_elided());
 }
 
 // Relative luminance and contrast as readability guidelines define them.

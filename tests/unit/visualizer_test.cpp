@@ -212,6 +212,11 @@ TEST(SharedSampleTapTest, GivesTheBlockAtThePlayersPosition)
         for (std::size_t i = 0; i < later.samples.size(); ++i)
             ASSERT_EQ(later.samples[i], whole.samples[2205 + i]) << round << ", " << i;
     }
+    // A little further on, as the next tick asks (read through, not sought): the same samples.
+    const TapBlock next = tap.block_at(200, 1000);
+    ASSERT_EQ(next.samples.size(), 1000u);
+    for (std::size_t i = 0; i < next.samples.size(); ++i)
+        ASSERT_EQ(next.samples[i], whole.samples[4410 + i]) << i;
     const std::vector<float> expected = tone_samples(tone);
     for (std::size_t i = 0; i < 200; ++i)
         EXPECT_NEAR(whole.samples[i], expected[2 * i], 1.0 / 32768.0) << i;

@@ -56,10 +56,26 @@ bool SeekSlider::trace_visible() const
 
 void SeekSlider::paintEvent(QPaintEvent *event)
 {
+    _drawn_value = value();
     // The trace first, so that the groove and the handle lie on top of it.
     if (trace_visible() && width() > 8)
         paint_trace();
     QSlider::paintEvent(event);
+}
+
+int SeekSlider::handle_pixel(int value) const
+{
+    return QStyle::sliderPositionFromValue(minimum(), maximum(), value, width(), invertedAppearance());
+}
+
+void SeekSlider::sliderChange(SliderChange change)
+{
+    // Position reports come ten times a second; along a long track most of them leave the handle
+    // on the same pixel, and a repaint of this see-through slider repaints the window behind it.
+    if (change == SliderValueChange && !isSliderDown() && handle_pixel(value()) == handle_pixel(_drawn_value))
+        return;
+    _drawn_value = value();
+    QSlider::sliderChange(change);
 }
 
 void SeekSlider::paint_trace()

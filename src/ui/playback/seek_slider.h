@@ -42,14 +42,18 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void sliderChange(SliderChange change) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void paint_trace();
+    // Where the handle stands, in pixels along the slider, for the value given.
+    int handle_pixel(int value) const;
 
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
     std::vector<double> _visualizer_values;
+    int _drawn_value = 0; // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
 };
 

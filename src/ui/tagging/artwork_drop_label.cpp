@@ -80,6 +80,7 @@ void ArtworkDropLabel::show_placeholder()
     mime_.clear();
     source_name_.clear();
     shown_ = QPixmap();
+    image_ = QImage();
     drag_start_.reset();
     setCursor(Qt::ArrowCursor);
     setPixmap(QPixmap());
@@ -94,14 +95,28 @@ void ArtworkDropLabel::show_embedded_artwork(const QImage &image, const QByteArr
     bytes_ = bytes;
     mime_ = mime;
     source_name_ = source_name.isEmpty() ? u"artwork"_s : source_name;
+    image_ = image;
+    setText(QString());
+    fit_picture();
+    setCursor(Qt::OpenHandCursor);
+    retranslate();
+}
+
+void ArtworkDropLabel::fit_picture()
+{
     QSize area = contentsRect().size();
     if (area.isEmpty())
         area = minimumSize();
-    shown_ = QPixmap::fromImage(image.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    setText(QString());
+    shown_ = QPixmap::fromImage(image_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     setPixmap(shown_);
-    setCursor(Qt::OpenHandCursor);
-    retranslate();
+}
+
+void ArtworkDropLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    // The panel gives the picture the height it can spare: it follows the label's size.
+    if (!image_.isNull() && shown_.size() != image_.size().scaled(contentsRect().size(), Qt::KeepAspectRatio))
+        fit_picture();
 }
 
 QString ArtworkDropLabel::export_folder() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -56,14 +57,18 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Shows the picture scaled into the label as it is now.
+    void fit_picture();
     void set_drop_active(bool active);
     bool start_drag();
 
     QByteArray bytes_;
     QString mime_;
     QString source_name_;
+    QImage image_; // the picture as decoded, scaled again when the label's size changes
     QPixmap shown_;
     std::unique_ptr<QTemporaryDir> export_dir_;
     std::optional<QPoint> drag_start_;

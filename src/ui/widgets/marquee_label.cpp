@@ -33,7 +33,37 @@ QRect MarqueeLabel::content_rect() const
 
 int MarqueeLabel::text_width() const
 {
-    return fontMetrics().horizontalAdvance(text());
+    // Measuring shapes the whole text; the animation asks for it at every tick and paint.
+    if (measured_width_ < 0 || measured_text_ != text() || measured_font_ != font()) {
+        measured_text_ = text();
+        measured_font_ = font();
+        measured_width_ = fontMetrics().horizontalAdvance(measured_text_);
+    }
+    return measured_width_;
+}
+
+const QPixmap &MarqueeLabel::text_picture(const QRect &area) const
+{
+    // The scrolling text drawn once and then only moved: drawing it anew at every step would
+    // shape it again each time.
+    const QColor color = palette().color(foregroundRole());
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(text_width(), area.height());
+    if (picture_.isNull() || picture_text_ != text() || picture_font_ != font() || picture_color_ != color ||
+        picture_.deviceIndependentSize().toSize() != size || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap((QSizeF(size) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setFont(font());
+        painter.setPen(color);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text());
+        picture_text_ = text();
+        picture_font_ = font();
+        picture_color_ = color;
+    }
+    return picture_;
 }
 
 bool MarqueeLabel::is_overflowing() const
@@ -65,13 +95,17 @@ void MarqueeLabel::tick()
         --pause_;
         return;
     }
+    const double before = std::floor(offset_);
     offset_ += STEP;
     const double cycle = text_width() + GAP;
     if (offset_ >= cycle) {
         offset_ = std::fmod(offset_, cycle);
         pause_ = PAUSE_TICKS;
     }
-    update();
+    // The text is drawn at whole pixels: a step within the same pixel changes nothing on screen,
+    // and a repaint of this see-through label repaints the window behind it.
+    if (std::floor(offset_) != before)
+        update();
 }
 
 void MarqueeLabel::paintEvent(QPaintEvent *)
@@ -91,10 +125,10 @@ void MarqueeLabel::paintEvent(QPaintEvent *)
         return;
     }
     const int width = text_width();
-    const double x = area.left() - offset_;
-    painter.drawText(QRectF(x, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    painter.drawText(QRectF(x + width + GAP, area.top(), width, area.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text());
+    const int x = area.left() - int(std::floor(offset_));
+    const QPixmap &picture = text_picture(area);
+    painter.drawPixmap(x, area.top(), picture);
+    painter.drawPixmap(x + width + GAP, area.top(), picture);
 }
 
 void MarqueeLabel::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 
 namespace vellora {
@@ -36,7 +39,16 @@ protected:
 private:
     QRect content_rect() const;
     int text_width() const;
+    const QPixmap &text_picture(const QRect &area) const;
     void synchronize();
+
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable int measured_width_ = -1;
+    mutable QPixmap picture_;
+    mutable QString picture_text_;
+    mutable QFont picture_font_;
+    mutable QColor picture_color_;
 
     QTimer timer_;
     double offset_ = 0;

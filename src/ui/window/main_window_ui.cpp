@@ -16,6 +16,7 @@
 #include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/widgets/combo_text_elider.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/hint_label.h"
 #include "ui/widgets/marquee_label.h"
@@ -52,6 +53,8 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 namespace {
+// The smallest height the now-playing picture shrinks to where the panel is short of room.
+constexpr int ARTWORK_MINIMUM_HEIGHT = 72;
 
 QAction *checkable(QObject *parent, QActionGroup *group, const char *data, bool checked = false)
 {
@@ -380,10 +383,13 @@ QWidget *MainWindow::_create_now_playing_panel()
     now_playing_heading_ = new QLabel();
     now_playing_heading_->setObjectName(u"mutedLabel"_s);
     layout->addWidget(now_playing_heading_);
+    // The picture takes the height the panel can spare (up to 310 px), so that on a small screen
+    // the options and the output note below it stay in view without scrolling.
     artwork_label_ = new ArtworkDropLabel();
-    artwork_label_->setMinimumSize(210, 210);
+    artwork_label_->setMinimumSize(210, ARTWORK_MINIMUM_HEIGHT);
     artwork_label_->setMaximumHeight(310);
-    layout->addWidget(artwork_label_);
+    artwork_label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    layout->addWidget(artwork_label_, 1);
     remove_artwork_button_ = new WrappingPushButton(); // two lines where the panel is narrow
     remove_artwork_button_->setObjectName(u"dangerButton"_s);
     remove_artwork_button_->setMinimumHeight(32);
@@ -436,11 +442,12 @@ QWidget *MainWindow::_create_now_playing_panel()
     output_device_label_ = new QLabel();
     output_device_label_->setObjectName(u"mutedLabel"_s);
     device_combo_ = new QComboBox();
-    output_note_label_ = new QLabel();
+    // Two lines at most, so that the panel's foot never needs scrolling; a longer note ends in "…"
+    // and shows whole in its tooltip.
+    output_note_label_ = new ElidedLabel(2);
     output_note_label_->setObjectName(u"mutedLabel"_s);
-    output_note_label_->setWordWrap(true);
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             output_mode_label_, output_mode_combo_, output_device_label_, device_combo_, output_note_label_})
+    for (QWidget *widget : std::initializer_list<QWidget *>{output_mode_label_, output_mode_combo_,
+                                                            output_device_label_, device_combo_})
         layout->addWidget(widget);
 
     // Combo boxes shrink with the panel instead of pushing past its edge; long entries are elided.
@@ -450,7 +457,11 @@ QWidget *MainWindow::_create_now_playing_panel()
         ComboTextElider::install(combo);
     }
     now_playing_scroll_->set_content(content);
-    outer->addWidget(now_playing_scroll_);
+    outer->addWidget(now_playing_scroll_, 1);
+    // The note stays at the panel's foot, below what scrolls, so it is read without scrolling
+    // whatever the window's height.
+    output_note_label_->setContentsMargins(10, 2, 10, 10);
+    outer->addWidget(output_note_label_);
     return panel;
 }
 
