@@ -134,13 +134,8 @@ AudioProbe probe_audio(const QString &path)
     const QString resolved =
         file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
     SF_INFO info{};
-    SNDFILE *sound = exclusive_host::open_sound_file(resolved, &info);
-    if (!sound || info.samplerate <= 0 || info.channels <= 0) {
-        if (sound)
-            sf_close(sound);
+    if (!exclusive_host::open_sound_file(resolved, &info) || info.samplerate <= 0 || info.channels <= 0)
         throw ExclusivePlaybackError(output_text::cannot_decode());
-    }
-    sf_close(sound);
 
     AudioProbe probe;
     probe.path = resolved;

@@ -45,7 +45,8 @@ int64_t decode_some(StreamState &state)
     unsigned char *into = state.ring.data() + static_cast<std::size_t>(start) *
                                                   static_cast<std::size_t>(state.channels) *
                                                   state.sample_bytes;
-    const int64_t got = std::max<sf_count_t>(read_frames(state.decode_file, state.read_type, into, asked), 0);
+    const int64_t got =
+        std::max<sf_count_t>(read_frames(state.decode_file.get(), state.read_type, into, asked), 0);
     // The gain goes in here, ahead of the callback, which only packs what it finds.
     apply_gain(into, state.read_type,
                static_cast<std::size_t>(got) * static_cast<std::size_t>(state.channels), state.stream_type,
@@ -55,8 +56,8 @@ int64_t decode_some(StreamState &state)
     // A short read: the file ended before its stated length, or it could not be decoded further.
     if (got < asked) {
         state.decode_ended = true;
-        if (sf_error(state.decode_file) != SF_ERR_NO_ERROR)
-            state.decode_error = sf_strerror(state.decode_file);
+        if (sf_error(state.decode_file.get()) != SF_ERR_NO_ERROR)
+            state.decode_error = sf_strerror(state.decode_file.get());
     }
     return got;
 }
@@ -77,28 +78,27 @@ bool settle_end(StreamState &state)
         return true;
     }
     if (!state.decode_range_active) {
-        SNDFILE *file = nullptr;
-        SourceRecord *record = nullptr;
+        SoundFile file;
+        SourceRecordOwner record;
         {
             const std::lock_guard lock(state.queue_lock);
-            file = std::exchange(state.queued_file, nullptr);
-            record = std::exchange(state.queued_record, nullptr);
+            file = std::move(state.queued_file);
+            record = std::move(state.queued_record);
             if (file && record)
-                state.taken = record;
+                state.taken = record.get();
         }
         if (file && record) {
-            state.boundaries.push({Boundary::Kind::Switch, written, record});
             state.gain.store(record->gain, std::memory_order_relaxed);
-            sf_close(std::exchange(state.decode_file, file));
-            state.decode_position = 0;
             state.decode_end = record->probe.frames;
+            // The boundary owns the record until the callback makes it the current one.
+            state.boundaries.push({Boundary::Kind::Switch, written, record.release()});
+            state.decode_file = std::move(file); // the file read to its end is closed
+            state.decode_position = 0;
             state.decode_range_active = false;
             state.decode_ended = false;
             return true;
         }
-        if (file)
-            sf_close(file);
-        delete record;
+        // A file queued without its record (or the reverse) is closed as the owners go.
     }
     state.boundaries.push({Boundary::Kind::End, written, nullptr});
     state.decode_finished = true;

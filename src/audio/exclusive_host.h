@@ -3,6 +3,8 @@
 // (WASAPI on Windows, ALSA elsewhere), the host-specific stream information that asks it for
 // exclusive access in an explicit sample format, and opening files with the platform's path form.
 
+#include "audio/sound_file.h"
+
 #include <QString>
 
 #include <sndfile.h>
@@ -34,6 +36,6 @@ private:
 
 // Opens an audio file for reading with libsndfile (wide-character path on Windows). On POSIX the
 // kernel is also told that the file will be read sequentially, which widens its read-ahead.
-SNDFILE *open_sound_file(const QString &path, SF_INFO *info);
+SoundFile open_sound_file(const QString &path, SF_INFO *info);
 
 } // namespace vellora::exclusive_host

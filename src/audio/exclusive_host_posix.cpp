@@ -31,13 +31,13 @@ void *StreamInfo::get() const
     return nullptr;
 }
 
-SNDFILE *open_sound_file(const QString &path, SF_INFO *info)
+SoundFile open_sound_file(const QString &path, SF_INFO *info)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    SNDFILE *file = sf_open_fd(fd, SFM_READ, info, SF_TRUE);
+    SoundFile file(sf_open_fd(fd, SFM_READ, info, SF_TRUE));
     if (!file)
         ::close(fd);
     return file;

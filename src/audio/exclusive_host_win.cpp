@@ -40,9 +40,9 @@ void *StreamInfo::get() const
     return &data_->info;
 }
 
-SNDFILE *open_sound_file(const QString &path, SF_INFO *info)
+SoundFile open_sound_file(const QString &path, SF_INFO *info)
 {
-    return sf_wchar_open(reinterpret_cast<LPCWSTR>(path.utf16()), SFM_READ, info);
+    return SoundFile(sf_wchar_open(reinterpret_cast<LPCWSTR>(path.utf16()), SFM_READ, info));
 }
 
 } // namespace vellora::exclusive_host

@@ -13,6 +13,7 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 using exclusive_detail::SourceRecord;
+using exclusive_detail::SourceRecordOwner;
 using exclusive_detail::StreamEvent;
 using exclusive_detail::StreamState;
 
@@ -54,16 +55,14 @@ QString status_text(unsigned long flags)
 
 // Puts the next file in the queue (or empties it): swapped under the lock the decoder takes, and
 // what was queued before is closed outside it.
-void replace_queued_source(StreamState &state, SNDFILE *file, SourceRecord *record)
+void replace_queued_source(StreamState &state, SoundFile file, SourceRecordOwner record)
 {
     {
         const std::lock_guard lock(state.queue_lock);
-        file = std::exchange(state.queued_file, file);
-        record = std::exchange(state.queued_record, record);
+        std::swap(state.queued_file, file);
+        std::swap(state.queued_record, record);
     }
-    if (file)
-        sf_close(file);
-    delete record;
+    // What was queued before goes with `file` and `record` here, outside the lock.
 }
 
 } // namespace
@@ -96,7 +95,7 @@ ExclusivePlayer::~ExclusivePlayer()
 {
     const QSignalBlocker blocker(this);
     close_stream();
-    delete shared_->record.exchange(nullptr);
+    const SourceRecordOwner last(shared_->record.exchange(nullptr));
 }
 
 int ExclusivePlayer::query_format_support(const FormatQuery &query)
@@ -178,11 +177,11 @@ void ExclusivePlayer::set_device(std::optional<int> index)
 AudioProbe ExclusivePlayer::set_source(const QString &path)
 {
     stop();
-    delete shared_->record.exchange(nullptr);
+    const SourceRecordOwner previous(shared_->record.exchange(nullptr));
     unprobed_path_ = path;
     const AudioProbe probe = probe_audio(path);
-    auto *record = new SourceRecord{path, probe, probe.read_type()};
-    shared_->record.store(record, std::memory_order_release);
+    auto record = std::make_unique<SourceRecord>(SourceRecord{path, probe, probe.read_type()});
+    shared_->record.store(record.release(), std::memory_order_release);
     unprobed_path_.clear();
     active_type_ = probe.preferred_type();
     negotiated_ = false;
@@ -384,53 +383,47 @@ bool ExclusivePlayer::queue_source(const QString &path, float gain)
         return false;
     }
     SF_INFO info{};
-    SNDFILE *file = exclusive_host::open_sound_file(next.path, &info);
+    SoundFile file = exclusive_host::open_sound_file(next.path, &info);
     if (!file) {
         clear_queued_source();
         return false;
     }
-    change_successor(file, new SourceRecord{path, next, next.read_type(), gain});
+    change_successor(std::move(file),
+                     std::make_unique<SourceRecord>(SourceRecord{path, next, next.read_type(), gain}));
     return true;
 }
 
 void ExclusivePlayer::clear_queued_source()
 {
-    change_successor(nullptr, nullptr);
+    change_successor({}, {});
 }
 
-void ExclusivePlayer::change_successor(SNDFILE *file, SourceRecord *record)
+void ExclusivePlayer::change_successor(SoundFile file, SourceRecordOwner record)
 {
     StreamState &state = *shared_;
-    SNDFILE *queued_file = nullptr;
-    SourceRecord *queued_record = nullptr;
+    // Whatever is not queued in the end is closed as these go, outside the lock.
+    SoundFile queued_file;
+    SourceRecordOwner queued_record;
     bool restart = false;
     {
         // Decided under the lock the decoder takes the queued file with, so that it cannot take
         // the one being replaced in between.
         const std::lock_guard lock(state.queue_lock);
         if (!state.taken || (record && state.taken->path == record->path)) {
-            queued_file = std::exchange(state.queued_file, nullptr);
-            queued_record = std::exchange(state.queued_record, nullptr);
+            queued_file = std::move(state.queued_file);
+            queued_record = std::move(state.queued_record);
             // When the decoder reads this very file after the current one already, nothing
             // changes, and it must not be queued a second time.
             if (!state.taken) {
-                state.queued_file = std::exchange(file, nullptr);
-                state.queued_record = std::exchange(record, nullptr);
+                state.queued_file = std::move(file);
+                state.queued_record = std::move(record);
             }
         } else {
             restart = true;
         }
     }
-    if (restart) {
-        restart_with_successor(file, record);
-        return;
-    }
-    // Files are closed outside the lock.
-    for (SNDFILE *unused : {file, queued_file})
-        if (unused)
-            sf_close(unused);
-    delete record;
-    delete queued_record;
+    if (restart)
+        restart_with_successor(std::move(file), std::move(record));
 }
 
 bool ExclusivePlayer::stream_open() const
@@ -446,13 +439,13 @@ QString ExclusivePlayer::successor_path() const
     return shared_->taken ? shared_->taken->path : QString();
 }
 
-void ExclusivePlayer::restart_with_successor(SNDFILE *file, SourceRecord *record)
+void ExclusivePlayer::restart_with_successor(SoundFile file, SourceRecordOwner record)
 {
     // Where the stream stands (or, when it ran on into the taken file already, the end of the file
     // the window still shows); frames handed to the device but not heard yet are dropped, as at a
     // seek.
     close_stream(PendingSwitch::TakeBack);
-    replace_queued_source(*shared_, file, record);
+    replace_queued_source(*shared_, std::move(file), std::move(record));
     try {
         open_stream();
         start_stream();
@@ -508,15 +501,12 @@ void ExclusivePlayer::open_stream()
     negotiated_ = true;
 
     SF_INFO info{};
-    SNDFILE *file = exclusive_host::open_sound_file(probe.path, &info);
+    SoundFile file = exclusive_host::open_sound_file(probe.path, &info);
     if (!file)
         throw rejected(QString::fromUtf8(sf_strerror(nullptr)));
     const qint64 position = shared_->position.load();
-    if (position > 0 && sf_seek(file, position, SEEK_SET) < 0) {
-        const QString error = QString::fromUtf8(sf_strerror(file));
-        sf_close(file);
-        throw rejected(error);
-    }
+    if (position > 0 && sf_seek(file.get(), position, SEEK_SET) < 0)
+        throw rejected(QString::fromUtf8(sf_strerror(file.get())));
 
     exclusive_detail::StreamState &state = *shared_;
     using exclusive_detail::StreamState;
@@ -544,7 +534,7 @@ void ExclusivePlayer::open_stream()
             state.visualizer_bytes.resize(bytes);
         visualizer_copy_.resize(state.visualizer_bytes.size());
     }
-    state.decode_file = file;
+    state.decode_file = std::move(file);
     state.decode_position = position;
     state.decode_end = state.range_end.load() > 0 ? state.range_end.load() : probe.frames;
     state.decode_range_active = state.range_active.load();
@@ -574,7 +564,7 @@ void ExclusivePlayer::open_stream()
             Pa_CloseStream(state.stream);
             state.stream = nullptr;
         }
-        sf_close(std::exchange(state.decode_file, nullptr));
+        state.decode_file.reset();
         throw rejected(portaudio_text(error));
     }
     portaudio_session::stream_opened();
@@ -611,13 +601,12 @@ void ExclusivePlayer::close_stream(PendingSwitch pending)
         state.decoder.request_stop();
         state.decoder.join();
     }
-    if (SNDFILE *file = std::exchange(state.decode_file, nullptr))
-        sf_close(file);
+    state.decode_file.reset();
     // Files the decoder had taken over but the stream never reached.
     exclusive_detail::Boundary boundary;
     while (state.boundaries.pop(boundary))
-        delete boundary.record;
-    replace_queued_source(state, nullptr, nullptr);
+        const SourceRecordOwner unreached(boundary.record);
+    replace_queued_source(state, {}, {});
     {
         const std::lock_guard lock(state.queue_lock);
         state.taken = nullptr;
@@ -635,23 +624,24 @@ void ExclusivePlayer::take_back_switches()
     // The events stand in the order the stream made them; only switches matter here (the end of
     // a stream closed by the player is not reported).
     StreamState &state = *shared_;
-    SourceRecord *shown = nullptr;
+    SourceRecordOwner shown;
     StreamEvent event;
     while (state.events.pop(event)) {
         if (event.kind != StreamEvent::Kind::Switched)
             continue;
         if (!shown)
-            shown = event.old_record;
-        else
-            delete event.old_record; // a file begun and left again before anything was reported
+            shown.reset(event.old_record);
+        else // a file begun and left again before anything was reported
+            const SourceRecordOwner left(event.old_record);
     }
     if (!shown)
         return;
-    delete state.record.exchange(shown, std::memory_order_acq_rel);
+    const int64_t frames = shown->probe.frames;
+    const SourceRecordOwner replaced(state.record.exchange(shown.release(), std::memory_order_acq_rel));
     // The file shown ran to its end: that is where it stands.
-    state.position.store(shown->probe.frames);
+    state.position.store(frames);
     state.range_start.store(0);
-    state.range_end.store(shown->probe.frames);
+    state.range_end.store(frames);
     state.range_active.store(false);
 }
 
@@ -660,7 +650,7 @@ void ExclusivePlayer::drain_events()
     StreamEvent event;
     while (shared_->events.pop(event)) {
         if (event.kind == StreamEvent::Kind::Switched) {
-            delete event.old_record;
+            const SourceRecordOwner left(event.old_record);
             {
                 const std::lock_guard lock(shared_->queue_lock);
                 if (shared_->taken == event.new_record)

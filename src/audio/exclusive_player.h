@@ -11,6 +11,7 @@
 // drains, emitting the signals there in the order the events happened.
 
 #include "audio/audio_probe.h"
+#include "audio/sound_file.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +22,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-typedef struct sf_private_tag SNDFILE;
 
 namespace vellora {
 
@@ -145,9 +144,9 @@ private:
     // Queues `file` (or nothing). When the decoder has already taken a queued file the stream has
     // not reached (or not reported) yet, the same file stays as it is and another choice restarts
     // the stream.
-    void change_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
+    void change_successor(SoundFile file, std::unique_ptr<exclusive_detail::SourceRecord> record);
     // Closes the stream, queues `file` (or nothing) and opens it again where it was.
-    void restart_with_successor(SNDFILE *file, exclusive_detail::SourceRecord *record);
+    void restart_with_successor(SoundFile file, std::unique_ptr<exclusive_detail::SourceRecord> record);
     // Moving the read position: a playing stream is closed first, then opened again at `frame`.
     bool close_stream_if_playing();
     void continue_at(qint64 frame, bool reopen);

@@ -20,6 +20,7 @@
 #include "audio/audio_probe.h"
 #include "audio/exclusive_player.h"
 #include "audio/sample_gain.h"
+#include "audio/sound_file.h"
 
 #include <portaudio.h>
 #include <sndfile.h>
@@ -27,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,9 @@ struct SourceRecord
     ReadType read_type = ReadType::Float32;
     float gain = 1.0f; // the linear gain its samples are decoded with
 };
+// A record owned outside the shared state. Records travel between the threads as plain pointers
+// (the callback's queues hold plain values); whoever takes one back takes it into an owner.
+using SourceRecordOwner = std::unique_ptr<SourceRecord>;
 
 // A single-producer, single-consumer ring of plain values.
 template <typename T, std::size_t N> class SpscQueue
@@ -133,7 +138,7 @@ struct StreamState
 
     // The decoder's side: only the decoder thread touches these while it runs.
     std::jthread decoder;
-    SNDFILE *decode_file = nullptr;
+    SoundFile decode_file;
     int64_t decode_position = 0; // next frame of decode_file
     int64_t decode_end = 0;      // where its material ends
     bool decode_range_active = false;
@@ -169,8 +174,8 @@ struct StreamState
 
     // The next file for a gapless handoff.
     std::mutex queue_lock;
-    SNDFILE *queued_file = nullptr;
-    SourceRecord *queued_record = nullptr;
+    SoundFile queued_file;
+    SourceRecordOwner queued_record;
     // The queued file the decoder has taken over, until the GUI thread has reported its switch
     // (owned by the boundary or by `record`, never deleted through this pointer).
     const SourceRecord *taken = nullptr;

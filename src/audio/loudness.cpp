@@ -1,4 +1,5 @@
 #include "audio/loudness.h"
+#include "audio/sound_file.h"
 
 #include "core/errors.h"
 #include "core/parallel.h"
@@ -199,21 +200,15 @@ void decode_pcm(const QString &path, const PcmSink &sink)
 {
     SF_INFO info{};
 #ifdef Q_OS_WIN
-    SNDFILE *file = sf_wchar_open(reinterpret_cast<const wchar_t *>(path.utf16()), SFM_READ, &info);
+    SoundFile file(sf_wchar_open(reinterpret_cast<const wchar_t *>(path.utf16()), SFM_READ, &info));
 #else
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    SoundFile file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
 #endif
     if (file && info.channels > 0 && info.samplerate > 0) {
-        struct Closer
-        {
-            SNDFILE *file;
-            ~Closer() { sf_close(file); }
-        } closer{file};
-        sndfile_decode(file, info, sink);
+        sndfile_decode(file.get(), info, sink);
         return;
     }
-    if (file)
-        sf_close(file);
+    file.reset();
     decode_pcm_with_media_decoder(path, sink);
 }
 

@@ -19,14 +19,10 @@ bool SharedSampleTap::open(const QString &path)
 {
     close();
     SF_INFO info{};
-    SNDFILE *file = exclusive_host::open_sound_file(QFileInfo(path).absoluteFilePath(), &info);
-    if (!file)
+    SoundFile file = exclusive_host::open_sound_file(QFileInfo(path).absoluteFilePath(), &info);
+    if (!file || info.samplerate <= 0 || info.channels <= 0)
         return false;
-    if (info.samplerate <= 0 || info.channels <= 0) {
-        sf_close(file);
-        return false;
-    }
-    file_ = file;
+    file_ = std::move(file);
     path_ = path;
     sample_rate_ = info.samplerate;
     channels_ = info.channels;
@@ -37,9 +33,7 @@ bool SharedSampleTap::open(const QString &path)
 
 void SharedSampleTap::close()
 {
-    if (file_)
-        sf_close(file_);
-    file_ = nullptr;
+    file_.reset();
     path_.clear();
     sample_rate_ = channels_ = 0;
     frame_count_ = next_frame_ = 0;
@@ -56,14 +50,14 @@ TapBlock SharedSampleTap::block_at(qint64 position_ms, int frames)
     // Consecutive ticks often ask for the frames right after the last read; seeking only when they
     // do not keeps compressed formats cheap.
     if (start != next_frame_) {
-        if (sf_seek(file_, start, SEEK_SET) < 0) {
+        if (sf_seek(file_.get(), start, SEEK_SET) < 0) {
             next_frame_ = -1;
             return block;
         }
     }
     const auto wanted = static_cast<sf_count_t>(std::min<qint64>(frames, frame_count_ - start));
     interleaved_.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(channels_));
-    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_, interleaved_.data(), wanted), 0);
+    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_.get(), interleaved_.data(), wanted), 0);
     next_frame_ = start + got;
     block.samples.resize(static_cast<std::size_t>(got));
     for (sf_count_t f = 0; f < got; ++f) {

@@ -5,11 +5,11 @@
 // when the sources are released; after close() the tap holds no handle on the file, so that tag
 // saving can rewrite it. Formats libsndfile cannot decode (AAC in MP4, WMA, ...) give no samples.
 
+#include "audio/sound_file.h"
+
 #include <QString>
 
 #include <vector>
-
-typedef struct sf_private_tag SNDFILE;
 
 namespace vellora {
 
@@ -39,7 +39,7 @@ public:
     TapBlock block_at(qint64 position_ms, int frames);
 
 private:
-    SNDFILE *file_ = nullptr;
+    SoundFile file_;
     QString path_;
     int sample_rate_ = 0;
     int channels_ = 0;
