@@ -55,8 +55,9 @@ public:
 
     // State ------------------------------------------------------------------------------------
     const std::vector<TrackPtr> &tracks() const { return tracks_; }
-    QSet<int> &dirty_rows() { return dirty_rows_; }
     const QSet<int> &dirty_rows() const { return dirty_rows_; }
+    // The record of this row now matches its file (saved, or its change kept elsewhere).
+    void mark_row_saved(int row) { dirty_rows_.remove(row); }
     int undo_count() const { return int(edit_history_.size()); }
     int redo_count() const { return int(redo_history_.size()); }
     int playlist_undo_count() const { return int(playlist_history_.size()); }

@@ -29,6 +29,13 @@ std::vector<TrackPtr> tracks(const QStringList &titles)
     return list;
 }
 
+// As after a save of every changed row.
+void mark_all_saved(PlaylistModel &model)
+{
+    for (const int row : QList<int>(model.dirty_rows().begin(), model.dirty_rows().end()))
+        model.mark_row_saved(row);
+}
+
 QStringList titles(const PlaylistModel &model)
 {
     QStringList result;
@@ -122,7 +129,7 @@ TEST_F(PlaylistModelTest, SetDataNormalisesAndFollowsTheChangeRule)
     EXPECT_TRUE(model.dirty_rows().contains(0));
 
     // The same value again: accepted, but nothing recorded, marked or announced.
-    model.dirty_rows().clear();
+    mark_all_saved(model);
     const int undo_before = model.undo_count();
     const qsizetype signals_before = changed.size();
     EXPECT_TRUE(edit(0, "title", u"A"_s));
@@ -189,7 +196,7 @@ TEST_F(PlaylistModelTest, RedoReappliesUndoneStepsUntilANewEdit)
     EXPECT_EQ(redo_available.last().first().toBool(), true);
     EXPECT_EQ(titles(model), (QStringList{u"A1"_s, u"B"_s, u"C"_s}));
     EXPECT_EQ(model.tracks()[2]->tag_value(u"rating wmp"_s).toInt(), 0);
-    model.dirty_rows().clear();
+    mark_all_saved(model);
 
     QSignalSpy changed(&model, &PlaylistModel::tracksChanged);
     EXPECT_TRUE(model.redo_last_edit()); // the group comes back whole
@@ -267,7 +274,7 @@ TEST_F(PlaylistModelTest, RecordedActionsUndoAndRedo)
     action->after = u"B2.mp3"_s;
     action->track->filename = action->after;
     edit(0, "title", u"A1"_s);
-    model.dirty_rows().clear();
+    mark_all_saved(model);
     model.record_action(action, {1});
     EXPECT_EQ(model.undo_count(), 2);
 
@@ -379,7 +386,7 @@ TEST_F(PlaylistModelTest, SortIsNaturalStableAndRemapsDirtyRows)
     const QStringList numbers = {u"10"_s, u"1/2"_s, u"9"_s, u"10"_s, u"A"_s};
     for (int row = 0; row < 5; ++row)
         model.tracks()[row]->track_number = numbers[row];
-    model.dirty_rows() = {1};
+    edit(1, "artist", u"B"_s); // marks "b" dirty
     model.sort(column("track"), Qt::AscendingOrder);
     EXPECT_EQ(titles(model), (QStringList{u"c"_s, u"a"_s, u"d"_s, u"b"_s, u"e"_s}));
     EXPECT_EQ(model.dirty_rows(), QSet<int>{3}); // the mark stays with "b"

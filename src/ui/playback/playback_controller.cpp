@@ -194,7 +194,8 @@ bool PlaybackController::_playback_under_way() const
 
 bool PlaybackController::_is_exclusive_mode() const
 {
-    return output_mode_from_name(w_.output_mode_combo->currentData().toString()) == OutputMode::Exclusive;
+    // The stored mode decides; the combo box only shows it and writes a choice into the settings.
+    return SettingsReader(window_.settings()).output_mode() == OutputMode::Exclusive;
 }
 
 // --- Starting, pausing and stopping -----------------------------------------------------------

@@ -47,7 +47,7 @@ void PlaybackController::_rating_changed(int row, int previous, int rating)
     const TrackPtr track = model.tracks()[row];
     if (track->is_cue_track()) {
         window_._sync_saved_track_across_playlists(*track, track->path);
-        model.dirty_rows().remove(row);
+        model.mark_row_saved(row);
         window_._save_active_playlist();
         window_.show_status(vellora::tr("Set Rating WMP to %1/5 and saved it to the playlist.",
                                         "評価 WMPを %1/5 に設定し、プレイリストへ保存しました。")
@@ -67,7 +67,7 @@ void PlaybackController::_rating_changed(int row, int previous, int rating)
             return;
         }
         track->set_tag_value(RATING_WMP_KEY, previous);
-        model.dirty_rows().remove(row);
+        model.mark_row_saved(row);
         if (const std::optional<int> column = model.column_for_key(RATING_WMP_KEY)) {
             const QModelIndex cell = model.index(row, *column);
             Q_EMIT model.dataChanged(cell, cell);
@@ -78,7 +78,7 @@ void PlaybackController::_rating_changed(int row, int previous, int rating)
         return;
     }
     std::erase(pending_playback_ratings_, track);
-    model.dirty_rows().remove(row);
+    model.mark_row_saved(row);
     window_.show_status(
         vellora::tr("Set and saved Rating WMP to %1/5.", "評価 WMPを %1/5 に設定して保存しました。")
             .arg(rating),
@@ -102,7 +102,7 @@ void PlaybackController::_flush_pending_playback_ratings(bool announce)
         }
         ++written;
         if (const int row = _row_for_track(track); row >= 0)
-            window_.model().dirty_rows().remove(row);
+            window_.model().mark_row_saved(row);
     }
     pending_playback_ratings_ = std::move(still_held);
     if (written > 0)

@@ -475,7 +475,7 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success
                 track->filename = last_path_component(destination);
             }
             _sync_saved_track_across_playlists(*track, previous_path);
-            model_->dirty_rows().remove(row);
+            model_->mark_row_saved(row);
             if (edit_mode_)
                 edit_checkpoints_[track.get()] = {track, track->to_dict()};
             ++saved;
