@@ -120,10 +120,10 @@ void PlaybackController::_flush_pending_playback_ratings(bool announce)
     if (!failures.isEmpty())
         _announce_ratings(failed + failures.first(), 9000);
     else if (written > 0)
-        _announce_ratings(current_language() == u"ja"
-                              ? u"保留していた %1 曲のレーティングを保存しました。"_s.arg(written)
-                              : u"Saved deferred ratings for %1."_s.arg(vellora::tracks(written)),
-                          5000);
+        _announce_ratings(
+            vellora::tr("Saved deferred ratings for %1.", "保留していた %1のレーティングを保存しました。")
+                .arg(vellora::tracks(written)),
+            5000);
 }
 
 void PlaybackController::_announce_ratings(const QString &text, int timeout_ms)

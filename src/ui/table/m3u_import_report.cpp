@@ -44,26 +44,20 @@ QString m3u_import_summary(const QString &playlist_name, const M3uImport &import
         unsupported += line.reason == Reason::UnsupportedType;
         web += line.reason == Reason::WebAddress;
     }
-    // The reasons are put together differently in each language (English counts take plural forms).
+    // English counts take plural forms and come first; Japanese ones follow their noun.
     QStringList reasons;
-    if (current_language() == u"ja") {
-        if (missing > 0)
-            reasons << u"見つからないファイル %1"_s.arg(missing);
-        if (unsupported > 0)
-            reasons << u"未対応の形式 %1"_s.arg(unsupported);
-        if (web > 0)
-            reasons << u"Webアドレス %1"_s.arg(web);
-        return text + u"%1 行をスキップしました（%2）。"_s.arg(qsizetype(import.skipped.size()))
-                          .arg(reasons.join(u"、"_s));
-    }
     if (missing > 0)
-        reasons << counted(missing, "missing file", "missing files");
+        reasons << vellora::tr(counted(missing, "missing file", "missing files"),
+                               u"見つからないファイル %1"_s.arg(missing));
     if (unsupported > 0)
-        reasons << counted(unsupported, "unsupported file type", "unsupported file types");
+        reasons << vellora::tr(counted(unsupported, "unsupported file type", "unsupported file types"),
+                               u"未対応の形式 %1"_s.arg(unsupported));
     if (web > 0)
-        reasons << counted(web, "web address", "web addresses");
-    return text + u" Skipped "_s + counted(qsizetype(import.skipped.size()), "line", "lines") + u" ("_s +
-           reasons.join(u", "_s) + u")."_s;
+        reasons << vellora::tr(counted(web, "web address", "web addresses"), u"Webアドレス %1"_s.arg(web));
+    const auto skipped = qsizetype(import.skipped.size());
+    return text + vellora::tr(u" Skipped "_s + counted(skipped, "line", "lines") + u" ("_s +
+                                  reasons.join(u", "_s) + u")."_s,
+                              u"%1 行をスキップしました（%2）。"_s.arg(skipped).arg(reasons.join(u"、"_s)));
 }
 
 QStringList m3u_skipped_lines(const M3uImport &import)

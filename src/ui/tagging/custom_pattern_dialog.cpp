@@ -231,19 +231,19 @@ void CustomPatternDialog::_update_preview()
     }
     preview_->set_pattern(pattern_ ? &*pattern_ : nullptr);
     const int collisions = preview_->collisions();
-    const bool ja = current_language() == u"ja";
     if (!problem.isEmpty())
         status_->setText(problem);
     else if (collisions > 0)
         status_->setText(
-            ja ? u"%1 件の新しい名前が重複するか、既存のファイルと同じです。パターンを変えて解消してください。"_s
-                     .arg(collisions)
-               : u"%1 new names collide with each other or with existing files. Change the pattern to "
-                 u"resolve them."_s.arg(collisions));
+            vellora::tr(
+                "%1 new names collide with each other or with existing files. Change the pattern to "
+                "resolve them.",
+                "%1 件の新しい名前が重複するか、既存のファイルと同じです。パターンを変えて解消してください。")
+                .arg(collisions));
     else
-        status_->setText(
-            ja ? u"%1 件中 %2 件の名前が変わります。"_s.arg(preview_->rowCount()).arg(preview_->changes())
-               : u"%1 of %2 names change."_s.arg(preview_->changes()).arg(preview_->rowCount()));
+        status_->setText(vellora::tr("%1 of %2 names change.", "%2 件中 %1 件の名前が変わります。")
+                             .arg(preview_->changes())
+                             .arg(preview_->rowCount()));
     ok_->setEnabled(pattern_.has_value() && collisions == 0);
     bool rows_clear = pattern_.has_value();
     bool rows_change = false;

@@ -147,13 +147,12 @@ void NamePatternWorkflow::open_tags_from_name()
     window_.playback().show_current_track_if_among(rows);
     const int skipped = int(rows.size()) - int(values.size());
     window_.show_status(
-        current_language() == u"ja"
-            ? u"ファイル名から %1 曲のタグを設定しました（一致しない %2 曲は変更なし）。「タグを保存」でファイルへ反映されます。"_s
-                  .arg(changed)
-                  .arg(skipped)
-            : u"Filled tags of %1 from their file names (%2 not matching left alone). Save tags to "
-              u"write them to the files."_s.arg(tracks(changed))
-                  .arg(skipped),
+        vellora::tr("Filled tags of %1 from their file names (%2 not matching left alone). Save tags to "
+                    "write them to the files.",
+                    "ファイル名から %1のタグを設定しました（一致しない %2 "
+                    "曲は変更なし）。「タグを保存」でファイルへ反映されます。")
+            .arg(tracks(changed))
+            .arg(skipped),
         7000);
 }
 
@@ -251,10 +250,9 @@ bool NamePatternWorkflow::rename_rows_now(const QList<int> &rows, const QString 
         for (const int row : renamed_rows)
             Q_EMIT model.dataChanged(model.index(row, 0), model.index(row, model.columnCount() - 1));
         window_._save_active_playlist();
-        window_.show_status(current_language() == u"ja"
-                                ? u"%1 曲のファイル名を変更しました。"_s.arg(renamed_rows.size())
-                                : u"Renamed %1."_s.arg(tracks(renamed_rows.size())),
-                            6000);
+        window_.show_status(
+            vellora::tr("Renamed %1.", "%1のファイル名を変更しました。").arg(tracks(renamed_rows.size())),
+            6000);
         return true;
     } catch (const std::exception &error) {
         window_.dialogs().warn(&window_, title,

@@ -194,14 +194,11 @@ void TagsFromNameDialog::_update_preview()
     if (!problem.isEmpty())
         status_->setText(problem);
     else
-        status_->setText(
-            current_language() == u"ja"
-                ? u"%1 件中 %2 件が一致します。一致しない %3 件は変更しません。"_s.arg(total)
-                      .arg(matched)
-                      .arg(total - matched)
-                : u"%1 of %2 names match; the %3 that do not are left as they are."_s.arg(matched)
-                      .arg(total)
-                      .arg(total - matched));
+        status_->setText(vellora::tr("%1 of %2 names match; the %3 that do not are left as they are.",
+                                     "%2 件中 %1 件が一致します。一致しない %3 件は変更しません。")
+                             .arg(matched)
+                             .arg(total)
+                             .arg(total - matched));
     ok_->setEnabled(pattern_.has_value() && matched > 0);
 }
 
