@@ -4,6 +4,7 @@
 #include "audio/exclusive_player.h"
 #include "audio/output_devices.h"
 #include "audio/visualizer.h"
+#include "core/file_ops.h"
 #include "playback_fixture.h"
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <portaudio.h>
 
@@ -131,6 +133,40 @@ TEST_F(ExclusiveWindowTest, PlaysThroughTheChosenDeviceWithItsNoteAndFixedVolume
     playback().release_playback_sources();
     EXPECT_EQ(exclusive().state(), PlayerState::Stopped);
     EXPECT_FALSE(holds_open(path));
+}
+
+// Stop and closing the window let go of the files in both engines before they return: no events
+// run on the way (the posted one is still waiting), and the file can be renamed at once.
+TEST_F(ExclusiveWindowTest, StopAndCloseLetGoOfTheFilesWithoutRunningEvents)
+{
+    add({u"long_440.flac"_s});
+    const QString path = window->model().tracks()[0]->path;
+    const QString moved = path + u".moved"_s;
+    window->show();
+    for (const bool exclusive_mode : {false, true}) {
+        if (exclusive_mode)
+            choose_exclusive_pulse();
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(exclusive_mode ? "exclusive" : "shared") +
+                         (closing ? ", close" : ", stop"));
+            playback().play_row(0);
+            ASSERT_TRUE(exclusive_mode ? wait_exclusive_past(300) : wait_playing_past(300)) << player_state();
+            ASSERT_TRUE(holds_open(path));
+            bool posted_event_ran = false;
+            QTimer::singleShot(0, window.get(), [&] { posted_event_ran = true; });
+
+            if (closing)
+                window->close();
+            else
+                playback().stop_playback();
+            EXPECT_FALSE(posted_event_ran);
+            EXPECT_FALSE(holds_open(path));
+            EXPECT_NO_THROW(rename_file(path, moved));
+            EXPECT_NO_THROW(rename_file(moved, path));
+            window->show();
+            run_for(50);
+        }
+    }
 }
 
 TEST_F(ExclusiveWindowTest, AStreamFailureWhilePlayingResumesInSharedModeOnce)

@@ -18,7 +18,6 @@
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaDevices>
@@ -322,7 +321,7 @@ void PlaybackController::_release_playback_sources()
     shared_->release_current();
     _stop_exclusive();
     _clear_shared_preload();
-    QCoreApplication::processEvents();
+    // Each engine has let go of its files when its call returns: no events need to run for it.
 }
 
 void PlaybackController::forget_current_track()
