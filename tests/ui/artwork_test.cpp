@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -233,6 +234,20 @@ TEST_F(ArtworkWindowTest, FailuresAreListedAndTheOtherFilesAreStillDone)
     EXPECT_EQ(read_with_mutagen(audio[1])[u"pictures"_s].toArray().size(), 1);
     EXPECT_EQ(read_with_mutagen(audio[3])[u"pictures"_s].toArray().size(), 1);
     EXPECT_EQ(status(), u"Embedded artwork in 2 tracks and saved automatically.");
+}
+
+// The chosen rows' files get the picture even when the table changes while the batch runs: the
+// tracks are held by identity, not by the row numbers they had when the command began.
+TEST_F(ArtworkWindowTest, EmbeddingFollowsTheChosenTracksWhenRowsGoMeanwhile)
+{
+    const QStringList audio =
+        add({{"media/plain.mp3", "a.mp3"}, {"media/plain.mp3", "b.mp3"}, {"media/plain.mp3", "c.mp3"}});
+    window->set_edit_mode(true);
+    QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
+    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2}), 3);
+    for (const QString &path : audio)
+        EXPECT_EQ(read_with_mutagen(path)[u"pictures"_s].toArray().size(), 1) << path.toStdString();
+    EXPECT_TRUE(dialogs->notices.isEmpty()) << dialogs->notices.join(u" | "_s).toStdString();
 }
 
 TEST_F(ArtworkWindowTest, TheMenuTakesAnyImageThroughItsFileDialog)

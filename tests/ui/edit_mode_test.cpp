@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -167,6 +168,8 @@ TEST_F(EditModeTest, AnOpenCellEditorIsCommittedBeforeEachCommand)
 
 // The save runs events between files (its progress dialog); a row removed meanwhile does not make
 // it save the wrong record, skip one, or number one by a row it no longer has.
+// The second file is locked at first; while the save waits to try it again, the first row goes.
+// Each record is written with the row it has when it is written, and its own dirty mark is cleared.
 TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
 {
     add({"01.mp3", "02.mp3", "03.mp3"});
@@ -175,10 +178,17 @@ TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
     edit(2, "title", u"Third"_s);
     const TrackPtr second = row(1), third = row(2);
     const QByteArray first_file = read_bytes(row(0)->path);
-    QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
+    bool locked = true;
+    window->set_tag_saver([&](Track &track) -> QString {
+        if (std::exchange(locked, false)) {
+            QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
+            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
+        }
+        return save_track_tags(track);
+    });
 
     window->set_edit_mode(false);
-    EXPECT_FALSE(window->edit_mode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->edit_mode(); }, 5000));
     ASSERT_EQ(window->model().rowCount(), 2);
     EXPECT_EQ(row(0), second);
     EXPECT_EQ(row(1), third);
@@ -223,8 +233,8 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
     window->set_edit_mode(true);
     edit(0, "title", u"Retried"_s);
     window->set_edit_mode(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->edit_mode(); }, 5000));
     EXPECT_EQ(attempts, 3);
-    EXPECT_FALSE(window->edit_mode());
     EXPECT_EQ(from_path(row(0)->path).title, u"Retried");
 
     attempts = 0;
@@ -235,6 +245,8 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
     window->set_edit_mode(true);
     edit(0, "title", u"Never"_s);
     window->set_edit_mode(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts == 4 && !dialogs->notices.isEmpty(); }, 5000));
+    QTest::qWait(400); // no fifth try follows
     EXPECT_EQ(attempts, 4);
     EXPECT_TRUE(window->edit_mode());
     EXPECT_TRUE(dialogs->notices.last().endsWith(u"01.mp3: Permission denied"_s))
@@ -247,6 +259,62 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
     });
     window->save_selected_tags();
     EXPECT_EQ(attempts, 1); // not a lock: no retry
+}
+
+// The wait before a locked file is tried again is a timer: leaving Edit Mode returns at once, runs
+// no events on its way (a nested event loop would run the posted one) and sleeps for nothing; the
+// retries and the end of Edit Mode follow from the event loop.
+TEST_F(EditModeTest, ALockedFileIsRetriedFromATimerWithoutRunningEvents)
+{
+    add({"01.mp3"});
+    int attempts = 0;
+    window->set_tag_saver([&](Track &track) -> QString {
+        if (++attempts < 3)
+            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
+        return save_track_tags(track);
+    });
+    window->set_edit_mode(true);
+    edit(0, "title", u"Later"_s);
+    bool posted_event_ran = false;
+    QTimer::singleShot(0, window.get(), [&] { posted_event_ran = true; });
+
+    window->set_edit_mode(false);
+    EXPECT_FALSE(posted_event_ran);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(window->edit_mode());
+    EXPECT_TRUE(dialogs->notices.isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->edit_mode(); }, 5000));
+    EXPECT_TRUE(posted_event_ran);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(from_path(row(0)->path).title, u"Later");
+    EXPECT_EQ(dialogs->notices,
+              QStringList{u"Save Complete!: Saved tags for 1 track. Automatic filename changes are off."_s});
+    EXPECT_TRUE(window->model().dirty_rows().isEmpty());
+}
+
+// Closing with unsaved edits and "Save" while a file is locked: the window stays open until the
+// file is written, then closes by itself.
+TEST_F(EditModeTest, ACloseThatWaitsForALockedFileClosesOnceSaved)
+{
+    add({"01.mp3"});
+    int attempts = 0;
+    window->set_tag_saver([&](Track &track) -> QString {
+        if (++attempts < 2)
+            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
+        return save_track_tags(track);
+    });
+    window->show();
+    window->set_edit_mode(true);
+    edit(0, "title", u"Closing"_s);
+    dialogs->choices.enqueue(0); // Save
+
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_FALSE(window->edit_mode());
+    EXPECT_EQ(from_path(row(0)->path).title, u"Closing");
 }
 
 TEST_F(EditModeTest, SavedTracksStayInStepAcrossPlaylists)

@@ -157,7 +157,7 @@ TEST_F(TrackCheckTest, OurOwnSaveUpdatesTheCacheEntry)
     window->set_edit_mode(true, false);
     PlaylistModel &model = window->model();
     ASSERT_TRUE(model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Saved Here"_s));
-    ASSERT_TRUE(window->_save_tag_rows({0}));
+    ASSERT_EQ(window->_save_tag_rows({0}), std::optional<bool>(true));
     const QString saved = model.tracks()[0]->path;
     const std::optional<Track> cached = window->track_check().cache().find(saved, *file_stamp(saved));
     ASSERT_TRUE(cached);

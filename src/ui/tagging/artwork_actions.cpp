@@ -9,14 +9,13 @@
 #include "ui/dialogs.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/report_lines.h"
+#include "ui/tagging/track_batch.h"
 #include "ui/window/main_window.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProgressDialog>
-#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vellora {
@@ -25,39 +24,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One pass over the rows' files under a window-modal progress dialog. A file shared by several
-// rows (the segments of one CUE disc image) is visited once. `work` returns its outcome for the
-// file or throws; failures become report lines.
-template <typename Work>
-QStringList for_each_row_file(QWidget *parent, PlaylistModel &model, const QList<int> &rows,
-                              const QString &label, Work work)
+// Shows the first chosen track again in the now-playing panel (its picture changed), when it is
+// still in the table.
+void show_again(MainWindow &window, const TrackPtr &track)
 {
-    QProgressDialog progress(label, vellora::tr("Cancel", "キャンセル"), 0, int(rows.size()), parent);
-    progress.setWindowModality(Qt::WindowModal);
-    QSet<QString> visited;
-    QStringList errors;
-    for (int k = 0; k < rows.size(); ++k) {
-        if (progress.wasCanceled())
-            break;
-        const int row = rows[k];
-        if (row < 0 || row >= model.rowCount())
-            continue; // the table changed while events were processed
-        const TrackPtr track = model.tracks()[row];
-        progress.setValue(k);
-        progress.setLabelText(label + u'\n' + track->filename);
-        QCoreApplication::processEvents();
-        const QString file = case_fold(resolved_path(track->path));
-        if (visited.contains(file))
-            continue;
-        visited.insert(file);
-        try {
-            work(*track);
-        } catch (const std::exception &error) {
-            errors << track->filename + u": "_s + error_message(error);
-        }
-    }
-    progress.setValue(int(rows.size()));
-    return errors;
+    const std::vector<TrackPtr> &tracks = window.model().tracks();
+    if (track && std::find(tracks.begin(), tracks.end(), track) != tracks.end())
+        window.playback().show_track(track);
+}
+
+TrackPtr first_track(const MainWindow &window, const QList<int> &rows)
+{
+    if (rows.isEmpty() || rows.first() < 0 || rows.first() >= window.model().rowCount())
+        return nullptr;
+    return window.model().tracks()[std::size_t(rows.first())];
 }
 
 } // namespace
@@ -114,26 +94,30 @@ int ArtworkActions::_apply_artwork_to_rows(const QString &image_path, const QLis
     if (rows.contains(window_.playback().current_row()))
         window_.playback().stop_playback();
 
-    int written = 0;
-    const QStringList errors =
-        for_each_row_file(&window_, window_.model(), rows,
-                          vellora::tr("Embedding artwork", "アートワークを埋め込み中"), [&](Track &track) {
-                              embed_artwork(track.path, image_path);
-                              window_.track_check().file_written(track.path);
-                              ++written;
-                          });
-    if (!rows.isEmpty() && rows.first() >= 0 && rows.first() < window_.model().rowCount())
-        window_.playback().show_track(window_.model().tracks()[rows.first()]);
-    if (!errors.isEmpty())
-        window_.dialogs().warn(
-            &window_, vellora::tr("Some Artwork Could Not Be Embedded", "一部の画像を埋め込めませんでした"),
-            first_report_lines(errors));
-    if (written > 0)
-        window_.show_status(vellora::tr("Embedded artwork in %1 and saved automatically.",
-                                        "%1にアートワークを埋め込み、自動保存しました。")
-                                .arg(tracks(written)),
-                            6000);
-    return written;
+    const TrackPtr shown = first_track(window_, rows);
+    const auto report = [this, shown](const BatchOutcome &outcome) {
+        show_again(window_, shown);
+        if (!outcome.errors.isEmpty())
+            window_.dialogs().warn(
+                &window_,
+                vellora::tr("Some Artwork Could Not Be Embedded", "一部の画像を埋め込めませんでした"),
+                first_report_lines(outcome.errors));
+        if (outcome.done > 0)
+            window_.show_status(vellora::tr("Embedded artwork in %1 and saved automatically.",
+                                            "%1にアートワークを埋め込み、自動保存しました。")
+                                    .arg(tracks(outcome.done)),
+                                6000);
+    };
+    const std::optional<BatchOutcome> outcome = TrackBatch::run(
+        window_, vellora::tr("Embedding artwork", "アートワークを埋め込み中"),
+        TrackBatch::tracks_of_rows(window_, rows),
+        [this, image_path](const TrackPtr &track, int) {
+            embed_artwork(track->path, image_path);
+            window_.track_check().file_written(track->path);
+        },
+        report, true);
+    // A batch that waits for a locked file reports its files when it is done.
+    return outcome ? outcome->done : 0;
 }
 
 void ArtworkActions::remove_selected_artwork()
@@ -159,34 +143,37 @@ void ArtworkActions::remove_selected_artwork()
     if (rows.contains(window_.playback().current_row()))
         window_.playback().stop_playback();
 
-    int removed = 0;
-    int without = 0;
-    const QStringList errors = for_each_row_file(
-        &window_, window_.model(), rows, vellora::tr("Removing artwork", "アートワークを削除中"),
-        [&](Track &track) {
+    auto without = std::make_shared<int>(0); // files that had no picture
+    const TrackPtr shown = first_track(window_, rows);
+    const auto report = [this, shown, without](const BatchOutcome &outcome) {
+        show_again(window_, shown);
+        if (!outcome.errors.isEmpty())
+            window_.dialogs().warn(
+                &window_,
+                vellora::tr("Some Artwork Could Not Be Removed", "一部のアートワークを削除できませんでした"),
+                first_report_lines(outcome.errors));
+        QString text = vellora::tr("Removed artwork from %1 and saved automatically.",
+                                   "%1のアートワークを削除して自動保存しました。")
+                           .arg(tracks(outcome.done - *without));
+        if (*without > 0)
+            text +=
+                vellora::tr(" %1 had no artwork.", " %1には画像がありませんでした。").arg(tracks(*without));
+        window_.show_status(text, 7000);
+    };
+    TrackBatch::run(
+        window_, vellora::tr("Removing artwork", "アートワークを削除中"),
+        TrackBatch::tracks_of_rows(window_, rows),
+        [this, without](const TrackPtr &track, int) {
             // A missing file would otherwise pass for one without pictures.
-            if (!QFileInfo::exists(track.path))
-                throw FileSystemError(std::make_error_code(std::errc::no_such_file_or_directory), track.path);
-            if (remove_artwork(track.path)) {
-                window_.track_check().file_written(track.path);
-                ++removed;
-            } else {
-                ++without;
-            }
-        });
-    if (rows.first() >= 0 && rows.first() < window_.model().rowCount())
-        window_.playback().show_track(window_.model().tracks()[rows.first()]);
-    if (!errors.isEmpty())
-        window_.dialogs().warn(
-            &window_,
-            vellora::tr("Some Artwork Could Not Be Removed", "一部のアートワークを削除できませんでした"),
-            first_report_lines(errors));
-    QString text = vellora::tr("Removed artwork from %1 and saved automatically.",
-                               "%1のアートワークを削除して自動保存しました。")
-                       .arg(tracks(removed));
-    if (without > 0)
-        text += vellora::tr(" %1 had no artwork.", " %1には画像がありませんでした。").arg(tracks(without));
-    window_.show_status(text, 7000);
+            if (!QFileInfo::exists(track->path))
+                throw FileSystemError(std::make_error_code(std::errc::no_such_file_or_directory),
+                                      track->path);
+            if (remove_artwork(track->path))
+                window_.track_check().file_written(track->path);
+            else
+                ++*without;
+        },
+        report, true);
 }
 
 } // namespace vellora

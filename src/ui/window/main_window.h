@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -30,6 +31,8 @@ class QTimer;
 class QToolButton;
 
 namespace vellora {
+
+struct BatchOutcome;
 
 class ArtworkActions;
 class ArtworkDropLabel;
@@ -151,9 +154,12 @@ public:
     void redo_last_edit();
     void undo_last_playlist_operation();
     void save_selected_tags();
+    // Saves the records of the rows into their files as one batch (see TrackBatch). The outcome
+    // (true when every file was saved) when the batch finished inside the call; nothing while it
+    // waits for a locked file. `then` is told the outcome either way, when it is known.
     // `report_success` false: a save on the way out (closing, updating) tells only of failures.
-    bool _save_tag_rows(const QList<int> &rows, bool report_success = true);
-    QString _save_track_tags_with_retry(Track &track);
+    std::optional<bool> _save_tag_rows(const QList<int> &rows, bool report_success = true,
+                                       std::function<void(bool saved)> then = {});
     // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
     // them or stay. True when closing may go on.
     bool _confirm_close_with_unsaved_edits();
@@ -173,6 +179,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void _report_tag_save(const BatchOutcome &outcome, bool renames, bool report_success);
     // Construction (main_window_ui.cpp)
     void _build_actions();
     void _build_ui();

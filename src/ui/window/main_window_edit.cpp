@@ -18,6 +18,7 @@
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/tagging/name_pattern_workflow.h"
+#include "ui/tagging/track_batch.h"
 #include "ui/window/main_window.h"
 
 #include <QAction>
@@ -28,11 +29,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QThread>
 
 #include <algorithm>
 #include <set>
@@ -42,8 +41,6 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int RETRY_DELAYS_MS[] = {60, 160, 320};
 
 QString normalized_playlist_path(const QString &path)
 {
@@ -111,10 +108,16 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
         _sync_edit_mode_controls(true);
         QList<int> dirty(model_->dirty_rows().begin(), model_->dirty_rows().end());
         std::sort(dirty.begin(), dirty.end());
-        if (!dirty.isEmpty() && !_save_tag_rows(dirty)) {
-            show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
-                                    "保存が完了しなかったため、編集モードを継続します。"),
-                        8000);
+        if (!dirty.isEmpty()) {
+            // Edit Mode closes once everything is saved (at once, or after a wait for a locked file).
+            _save_tag_rows(dirty, true, [this, announce](bool saved) {
+                if (saved)
+                    set_edit_mode(false, announce);
+                else
+                    show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
+                                            "保存が完了しなかったため、編集モードを継続します。"),
+                                8000);
+            });
             return;
         }
         model_->clear_undo_history();
@@ -225,14 +228,23 @@ bool MainWindow::_confirm_close_with_unsaved_edits()
         // Saved on the way out: only a failure is worth a box (and keeps the window open).
         QList<int> rows(model_->dirty_rows().begin(), model_->dirty_rows().end());
         std::sort(rows.begin(), rows.end());
-        if (!_save_tag_rows(rows, false)) {
-            show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
-                                    "保存が完了しなかったため、編集モードを継続します。"),
-                        8000);
+        auto waited = std::make_shared<bool>(false);
+        const std::optional<bool> saved = _save_tag_rows(rows, false, [this, waited](bool saved) {
+            if (!saved) {
+                show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
+                                        "保存が完了しなかったため、編集モードを継続します。"),
+                            8000);
+                return;
+            }
+            set_edit_mode(false); // nothing is left to save
+            if (*waited && !edit_mode_)
+                close(); // the close that waited for a locked file goes ahead now
+        });
+        if (!saved) {
+            *waited = true; // the window stays until the save is done
             return false;
         }
-        set_edit_mode(false); // nothing is left to save
-        return !edit_mode_;
+        return *saved && !edit_mode_;
     }
     if (choice == 1) {
         cancel_edit_mode(); // the records return to their files' values before the playlist is stored
@@ -395,126 +407,89 @@ void MainWindow::_filename_pattern_selected(QAction *action)
                     5000);
 }
 
-QString MainWindow::_save_track_tags_with_retry(Track &track)
+std::optional<bool> MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success,
+                                               std::function<void(bool saved)> then)
 {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return save_track_file(track);
-        } catch (const std::exception &error) {
-            if (attempt >= 3 || !_is_probable_file_lock_error(error))
-                throw;
-            playback_->release_playback_sources();
-            QCoreApplication::processEvents();
-            QThread::msleep(RETRY_DELAYS_MS[attempt]);
-            QCoreApplication::processEvents();
-        }
-    }
-}
-
-bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success)
-{
-    std::set<int> distinct;
-    for (const int row : requested) {
-        if (row >= 0 && row < model_->rowCount())
-            distinct.insert(row);
-    }
-    const QList<int> rows(distinct.begin(), distinct.end());
-    if (rows.isEmpty())
+    // The records are held by identity: the batch may wait for a locked file, and a row number
+    // read before that may name another record after it.
+    std::vector<TrackPtr> targets = TrackBatch::tracks_of_rows(*this, requested);
+    if (targets.empty()) {
+        if (then)
+            then(true);
         return true;
-    // The records are held by identity: stopping playback and the progress dialog run events, and
-    // a row number read before them may name another record after them.
-    std::vector<TrackPtr> targets;
-    for (const int row : rows)
-        targets.push_back(model_->tracks()[row]);
+    }
     playback_->stop_playback();
 
-    const QString label = vellora::tr("Writing tags", "タグを書き込み中");
-    QProgressDialog progress(label, vellora::tr("Cancel", "キャンセル"), 0, int(rows.size()), this);
-    progress.setWindowModality(Qt::WindowModal);
     const QString pattern = _filename_pattern();
     // The user's own pattern names files (and folders) after the tags are written, each file on its own.
-    std::optional<NameFromTagsPattern> custom;
+    auto custom = std::make_shared<std::optional<NameFromTagsPattern>>();
     if (pattern == QStringView(CUSTOM_FILENAME_PATTERN)) {
         try {
-            custom.emplace(name_patterns_->custom_pattern());
+            custom->emplace(name_patterns_->custom_pattern());
         } catch (const PatternError &) {
             // A stored pattern that cannot be used (edited by hand) renames nothing.
         }
     }
-    int saved = 0;
-    bool cancelled = false;
-    QStringList errors;
-    for (int k = 0; k < rows.size(); ++k) {
-        if (progress.wasCanceled()) {
-            cancelled = true;
-            break;
+    const auto work = [this, pattern, custom](const TrackPtr &track, int row) {
+        const QString previous_path = track->path;
+        prepare_track_for_save(*track, row, *custom ? u"off"_s : pattern);
+        QString destination;
+        if (*custom && !track->is_cue_track()) {
+            const QString name = last_path_component(track->path);
+            destination = track->path.left(track->path.size() - name.size()) +
+                          (*custom)->build(*track, row + 1).relative;
+            track->filename = name; // the tag save keeps the name; the move below renames
         }
-        const TrackPtr &track = targets[std::size_t(k)];
-        progress.setValue(k);
-        progress.setLabelText(label + u'\n' + track->filename);
-        QCoreApplication::processEvents();
-        const std::vector<TrackPtr> &current = model_->tracks();
-        const auto found = std::find(current.begin(), current.end(), track);
-        if (found == current.end())
-            continue; // removed from the table while events were processed
-        const int row = int(found - current.begin());
-        try {
-            const QString previous_path = track->path;
-            prepare_track_for_save(*track, row, custom ? u"off"_s : pattern);
-            QString destination;
-            if (custom && !track->is_cue_track()) {
-                const QString name = last_path_component(track->path);
-                destination = track->path.left(track->path.size() - name.size()) +
-                              custom->build(*track, row + 1).relative;
-                track->filename = name; // the tag save keeps the name; the move below renames
-            }
-            _save_track_tags_with_retry(*track);
-            if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
-                move_files_with_sidecars({{track->path, destination}});
-                track->path = resolved_path(destination);
-                track->filename = last_path_component(destination);
-            }
-            _sync_saved_track_across_playlists(*track, previous_path);
-            model_->mark_row_saved(row);
-            if (edit_mode_)
-                edit_checkpoints_[track.get()] = {track, track->to_dict()};
-            ++saved;
-        } catch (const std::exception &error) {
-            errors << track->filename + u": "_s + error_message(error);
+        save_track_file(*track);
+        if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
+            move_files_with_sidecars({{track->path, destination}});
+            track->path = resolved_path(destination);
+            track->filename = last_path_component(destination);
         }
-    }
-    cancelled = cancelled || progress.wasCanceled();
-    if (cancelled)
-        progress.close();
-    else
-        progress.setValue(int(rows.size()));
+        _sync_saved_track_across_playlists(*track, previous_path);
+        model_->mark_row_saved(row);
+        if (edit_mode_)
+            edit_checkpoints_[track.get()] = {track, track->to_dict()};
+    };
+    const auto report = [this, pattern, report_success, then = std::move(then)](const BatchOutcome &outcome) {
+        Q_EMIT model_->layoutAboutToBeChanged();
+        Q_EMIT model_->layoutChanged();
+        _save_active_playlist();
+        _report_tag_save(outcome, pattern != u"off", report_success);
+        if (then)
+            then(outcome.complete());
+    };
+    const std::optional<BatchOutcome> outcome = TrackBatch::run(
+        *this, vellora::tr("Writing tags", "タグを書き込み中"), std::move(targets), work, report);
+    if (!outcome)
+        return std::nullopt;
+    return outcome->complete();
+}
 
-    Q_EMIT model_->layoutAboutToBeChanged();
-    Q_EMIT model_->layoutChanged();
-    _save_active_playlist();
-
-    const int failed = int(errors.size());
+void MainWindow::_report_tag_save(const BatchOutcome &outcome, bool renames, bool report_success)
+{
+    const int saved = outcome.done;
+    const int failed = int(outcome.errors.size());
     if (failed > 0) {
         QString summary =
             vellora::tr("Succeeded: %1  Failed: %2", "成功: %1 曲　失敗: %2 曲").arg(saved).arg(failed);
-        if (cancelled)
+        if (outcome.cancelled)
             summary += vellora::tr("  Cancelled", "　キャンセル済み");
         dialogs().warn(this, vellora::tr("Some Tags Could Not Be Saved", "一部のタグを保存できませんでした"),
-                       summary + u"\n\n"_s + first_report_lines(errors));
-    } else if (cancelled) {
+                       summary + u"\n\n"_s + first_report_lines(outcome.errors));
+    } else if (outcome.cancelled) {
         dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
                          vellora::tr("Saved %1 before cancellation.", "中断するまでに %1を保存しました。")
                              .arg(tracks(saved)));
     } else if (report_success) {
         const QString text =
-            (pattern != u"off"
-                 ? vellora::tr("Saved tags and filenames for %1.", "%1のタグとファイル名を保存しました。")
-                 : vellora::tr("Saved tags for %1. Automatic filename changes are off.",
-                               "%1のタグを保存しました。ファイル名の自動変更は行っていません。"))
+            (renames ? vellora::tr("Saved tags and filenames for %1.", "%1のタグとファイル名を保存しました。")
+                     : vellora::tr("Saved tags for %1. Automatic filename changes are off.",
+                                   "%1のタグを保存しました。ファイル名の自動変更は行っていません。"))
                 .arg(tracks(saved));
         dialogs().inform(this, vellora::tr("Save Complete!", "保存が完了しました！"), text);
     }
-    if (failed == 0 && !cancelled)
+    if (outcome.complete())
         show_status(vellora::tr("Saved tags for %1.", "%1のタグを保存しました。").arg(tracks(saved)), 7000);
     else
         show_status(
@@ -522,7 +497,6 @@ bool MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success
                 .arg(saved)
                 .arg(failed),
             7000);
-    return failed == 0 && !cancelled;
 }
 
 void MainWindow::_follow_renamed_track(const Track &track, const QString &previous_path)
