@@ -431,22 +431,30 @@ std::optional<bool> MainWindow::_save_tag_rows(const QList<int> &requested, bool
         }
     }
     const auto work = [this, pattern, custom](const TrackPtr &track, int row) {
-        const QString previous_path = track->path;
-        prepare_track_for_save(*track, row, *custom ? u"off"_s : pattern);
-        QString destination;
-        if (*custom && !track->is_cue_track()) {
-            const QString name = last_path_component(track->path);
-            destination = track->path.left(track->path.size() - name.size()) +
-                          (*custom)->build(*track, row + 1).relative;
-            track->filename = name; // the tag save keeps the name; the move below renames
+        // A failed write leaves the record as it was, so that a retry numbers and names it by the
+        // row it has then.
+        const Track unprepared = *track;
+        try {
+            const QString previous_path = track->path;
+            prepare_track_for_save(*track, row, *custom ? u"off"_s : pattern);
+            QString destination;
+            if (*custom && !track->is_cue_track()) {
+                const QString name = last_path_component(track->path);
+                destination = track->path.left(track->path.size() - name.size()) +
+                              (*custom)->build(*track, row + 1).relative;
+                track->filename = name; // the tag save keeps the name; the move below renames
+            }
+            save_track_file(*track);
+            if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
+                move_files_with_sidecars({{track->path, destination}});
+                track->path = resolved_path(destination);
+                track->filename = last_path_component(destination);
+            }
+            _sync_saved_track_across_playlists(*track, previous_path);
+        } catch (...) {
+            *track = unprepared;
+            throw;
         }
-        save_track_file(*track);
-        if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
-            move_files_with_sidecars({{track->path, destination}});
-            track->path = resolved_path(destination);
-            track->filename = last_path_component(destination);
-        }
-        _sync_saved_track_across_playlists(*track, previous_path);
         model_->mark_row_saved(row);
         if (edit_mode_)
             edit_checkpoints_[track.get()] = {track, track->to_dict()};
