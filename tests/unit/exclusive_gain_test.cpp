@@ -35,12 +35,12 @@ Decoded decode_through_ring(const QString &path, ReadType read_type, SampleType 
     state.ring_frames = info.frames;
     state.ring.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels) *
                       state.sample_bytes);
-    state.decode_file = file;
+    state.decode_file.reset(file);
     state.decode_end = info.frames;
     state.gain.store(gain);
     exclusive_detail::prefill(state);
     EXPECT_EQ(state.written.load(), info.frames);
-    sf_close(std::exchange(state.decode_file, nullptr));
+    state.decode_file.reset();
     return {std::move(state.ring), state.sample_bytes};
 }
 

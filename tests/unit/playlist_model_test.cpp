@@ -386,7 +386,7 @@ TEST_F(PlaylistModelTest, SortIsNaturalStableAndRemapsDirtyRows)
     const QStringList numbers = {u"10"_s, u"1/2"_s, u"9"_s, u"10"_s, u"A"_s};
     for (int row = 0; row < 5; ++row)
         model.tracks()[row]->track_number = numbers[row];
-    model.dirty_rows() = {1};
+    edit(1, "artist", u"B"_s); // marks "b" dirty
     model.sort(column("track"), Qt::AscendingOrder);
     EXPECT_EQ(titles(model), (QStringList{u"c"_s, u"a"_s, u"d"_s, u"b"_s, u"e"_s}));
     EXPECT_EQ(model.dirty_rows(), QSet<int>{3}); // the mark stays with "b"
