@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<int, 5> STAR_BYTES = {1, 64, 128, 196, 255};
 }
 
-QString _custom_tag_payload(const Track &track)
+QString encode_custom_tag_payload(const Track &track)
 {
     Json payload = Json::object();
     for (const auto &[key, value] : track.custom_tags) {
@@ -28,7 +28,7 @@ QString _custom_tag_payload(const Track &track)
     return to_qstring(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-CustomTags _decode_custom_tag_payload(const QByteArray &utf8)
+CustomTags decode_custom_tag_payload(const QByteArray &utf8)
 {
     CustomTags tags;
     // Invalid UTF-8 sequences become U+FFFD before parsing.
@@ -57,7 +57,7 @@ void merge_custom_tags(CustomTags &into, const CustomTags &from)
         into.set(key, value);
 }
 
-int _wmp_rating_from_byte(qint64 byte)
+int wmp_rating_from_byte(qint64 byte)
 {
     const qint64 value = std::clamp<qint64>(byte, 0, 255);
     if (value == 0)

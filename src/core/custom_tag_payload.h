@@ -15,17 +15,17 @@ inline const QString WMP_RATING_OWNER = QStringLiteral("Windows Media Player 9 S
 inline const QString VORBIS_RATING_KEY = QStringLiteral("rating_wmp");
 
 // Compact JSON of the record's non-empty custom tags in map order, non-ASCII unescaped.
-QString _custom_tag_payload(const Track &track);
+QString encode_custom_tag_payload(const Track &track);
 
 // The custom tags in one stored payload value: unknown and core keys skipped, keys case-folded,
 // "rating wmp" as an integer 0..5. A payload that is not a JSON object gives an empty map.
-CustomTags _decode_custom_tag_payload(const QByteArray &utf8);
+CustomTags decode_custom_tag_payload(const QByteArray &utf8);
 
 // Merges `from` into `into`: equal keys replaced in place, new keys appended in order.
 void merge_custom_tags(CustomTags &into, const CustomTags &from);
 
 // Star count 0..5 for a POPM rating byte (nearest of 1, 64, 128, 196, 255; ties to the lower).
-int _wmp_rating_from_byte(qint64 byte);
+int wmp_rating_from_byte(qint64 byte);
 // The POPM rating byte for 1..5 stars; 0 for 0 stars.
 int wmp_rating_byte(int stars);
 

@@ -222,7 +222,7 @@ QString sanitize_filename_component(const QString &text)
     return trim_spaces_and_dots(result.left(180), false);
 }
 
-QString _filename_tag_number(const QString &value, qint64 fallback)
+QString filename_tag_number(const QString &value, qint64 fallback)
 {
     const QString trimmed = value.trimmed();
     if (!trimmed.isEmpty()) {
@@ -236,7 +236,7 @@ QString _filename_tag_number(const QString &value, qint64 fallback)
 
 QString build_tag_filename(const Track &track, qint64 fallback_track_number, const QString &pattern)
 {
-    const QString track_part = _filename_tag_number(track.track_number, fallback_track_number);
+    const QString track_part = filename_tag_number(track.track_number, fallback_track_number);
     const QString current_name = last_path_component(track.path);
     QString title_part = sanitize_filename_component(track.title);
     if (title_part.isEmpty())
@@ -245,7 +245,7 @@ QString build_tag_filename(const Track &track, qint64 fallback_track_number, con
         title_part = tr("Untitled", "無題");
     const QString extension = file_extension(current_name).toLower();
     if (pattern == u"disc_track_title")
-        return _filename_tag_number(track.disc_number, 1) + u'_' + track_part + u'_' + title_part + extension;
+        return filename_tag_number(track.disc_number, 1) + u'_' + track_part + u'_' + title_part + extension;
     return track_part + u'_' + title_part + extension;
 }
 

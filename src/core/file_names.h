@@ -35,7 +35,7 @@ QString sanitize_filename_component(const QString &text);
 
 // The number part of a built file name: digits zero-padded to two places, otherwise the sanitised
 // text, otherwise the fallback number.
-QString _filename_tag_number(const QString &value, qint64 fallback);
+QString filename_tag_number(const QString &value, qint64 fallback);
 
 // The file name for a record by pattern ("track_title" or "disc_track_title").
 QString build_tag_filename(const Track &track, qint64 fallback_track_number, const QString &pattern);

@@ -6,7 +6,7 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-QString _detect_image_mime(const QByteArray &data, const QString &file_name)
+QString detect_image_mime(const QByteArray &data, const QString &file_name)
 {
     if (data.startsWith("\x89PNG"))
         return u"image/png"_s;

@@ -53,7 +53,7 @@ NaturalKey::NaturalKey(const QString &text)
         encoded_ += QChar(u'\0');
 }
 
-NaturalKey _natural_filename_key(const QString &filename, const QString &path)
+NaturalKey natural_filename_key(const QString &filename, const QString &path)
 {
     if (!filename.isEmpty())
         return NaturalKey(filename);

@@ -33,6 +33,6 @@ private:
 };
 
 // The natural key of a track's file name (or of its path's last component when that is empty).
-NaturalKey _natural_filename_key(const QString &filename, const QString &path);
+NaturalKey natural_filename_key(const QString &filename, const QString &path);
 
 } // namespace vellora

@@ -147,7 +147,7 @@ std::optional<Artwork> read_artwork(const QString &path, QString *failure)
                 const TagLib::MP4::CoverArtList covers = mp4->tag()->item("covr").toCoverArtList();
                 if (!covers.isEmpty()) {
                     const QByteArray data = from_taglib(covers.front().data());
-                    return Artwork{data, _detect_image_mime(data, QString())};
+                    return Artwork{data, detect_image_mime(data, QString())};
                 }
             }
         }
@@ -170,7 +170,7 @@ void embed_artwork(const QString &audio_path, const QString &image_path)
     if (path_exists(image_path) && !is_regular_file(image_path))
         throw UserError(tr("The image is not a regular file.", "画像が通常のファイルではありません。"));
     const QByteArray image = read_file_bytes(image_path);
-    const QString mime = _detect_image_mime(image, image_path);
+    const QString mime = detect_image_mime(image, image_path);
     const WritableAudioFile file = examine_for_writing(audio_path);
     const QString unsupported =
         tr("Embedding artwork in %1 is not supported.", "%1 への画像埋め込みは未対応です。")

@@ -18,7 +18,7 @@ namespace vellora {
 
 // ID3v2 (MP3, WAVE, AIFF): TIT2, TPE1, TALB, TCON, TPOS, TRCK and one USLT frame. Other frames
 // (pictures, other programs' frames) are left as they are.
-void _set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track);
+void set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track);
 // The "Vellora Tags" TXXX payload and the "Windows Media Player 9 Series" POPM rating.
 void write_id3_app_tags(TagLib::ID3v2::Tag &tag, const Track &track);
 

@@ -210,8 +210,8 @@ MusicListing list_music_paths(const QStringList &paths, const QSet<QString> &kno
             continue;
         identities.insert(candidate.identity);
         keys.emplace_back(candidate.track
-                              ? _natural_filename_key(candidate.track->filename, candidate.track->path)
-                              : _natural_filename_key(file_name_of_resolved(candidate.audio_path), {}),
+                              ? natural_filename_key(candidate.track->filename, candidate.track->path)
+                              : natural_filename_key(file_name_of_resolved(candidate.audio_path), {}),
                           i);
     }
     std::stable_sort(keys.begin(), keys.end(),

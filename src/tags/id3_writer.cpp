@@ -55,7 +55,7 @@ QString lyrics_text(const Track &track)
     return track.tag_value(u"unsycedlyrics"_s).toString();
 }
 
-void _set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track)
+void set_id3_frames(TagLib::ID3v2::Tag &tag, const Track &track)
 {
     replace_text_frame(tag, "TIT2", track.title);
     replace_text_frame(tag, "TPE1", track.artist);
@@ -85,7 +85,7 @@ void write_id3_app_tags(TagLib::ID3v2::Tag &tag, const Track &track)
 {
     // Our frames are replaced unless one already holds the value; other programs' frames stay.
     // Copies of the frame lists: removing a frame changes the tag's own lists.
-    const TagLib::String payload_text = to_taglib(_custom_tag_payload(track));
+    const TagLib::String payload_text = to_taglib(encode_custom_tag_payload(track));
     bool payload_kept = false;
     const TagLib::ID3v2::FrameList user_frames = tag.frameList("TXXX");
     for (TagLib::ID3v2::Frame *frame : user_frames) {

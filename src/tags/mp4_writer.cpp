@@ -84,7 +84,7 @@ void write_mp4_core(TagLib::MP4::Tag &tag, const Track &track, const Mp4Numbers 
 void write_mp4_app_tags(TagLib::MP4::Tag &tag, const Track &track)
 {
     static const TagLib::String payload_key = to_taglib(APP_MP4_KEY);
-    const TagLib::StringList payload(to_taglib(_custom_tag_payload(track)));
+    const TagLib::StringList payload(to_taglib(encode_custom_tag_payload(track)));
     if (tag.contains(payload_key)) {
         const TagLib::MP4::Item existing = tag.item(payload_key);
         if (existing.atomDataType() == TagLib::MP4::TypeUTF8 && existing.toStringList() == payload)

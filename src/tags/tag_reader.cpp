@@ -173,10 +173,10 @@ void read_core_fields(const NameView &view, Track &track)
     track.album = value_or_frame(view, keys.album, "TALB");
     track.genre = value_or_frame(view, keys.genre, "TCON");
 
-    std::tie(track.disc_number, track.disc_total) = _split_pair(value_or_frame(view, keys.disc, "TPOS"));
+    std::tie(track.disc_number, track.disc_total) = split_pair(value_or_frame(view, keys.disc, "TPOS"));
     if (track.disc_total.isEmpty())
         track.disc_total = first_value(view, keys.disc_total, first_value(view, keys.total_discs));
-    std::tie(track.track_number, track.track_total) = _split_pair(value_or_frame(view, keys.track, "TRCK"));
+    std::tie(track.track_number, track.track_total) = split_pair(value_or_frame(view, keys.track, "TRCK"));
     if (track.track_total.isEmpty())
         track.track_total = first_value(view, keys.track_total, first_value(view, keys.total_tracks));
 }
@@ -278,14 +278,14 @@ void read_id3_app_tags(TagLib::ID3v2::Tag *tag, CustomTags &tags)
                 continue;
             const TagLib::StringList fields = user->fieldList(); // description, then the values
             const QString payload = fields.size() > 1 ? from_taglib(fields[1]) : QString();
-            merge_custom_tags(tags, _decode_custom_tag_payload(payload.toUtf8()));
+            merge_custom_tags(tags, decode_custom_tag_payload(payload.toUtf8()));
         }
     }
     if (const auto it = frames.find("POPM"); it != frames.end()) {
         for (TagLib::ID3v2::Frame *frame : it->second) {
             auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame);
             if (popm && from_taglib(popm->email()) == WMP_RATING_OWNER) {
-                tags.set(RATING_WMP_KEY, _wmp_rating_from_byte(popm->rating()));
+                tags.set(RATING_WMP_KEY, wmp_rating_from_byte(popm->rating()));
                 break;
             }
         }
@@ -307,7 +307,7 @@ void read_vorbis_app_tags(TagLib::Ogg::XiphComment *comment, CustomTags &tags)
         }
     }
     if (fields.contains("VELLORA_TAGS"))
-        merge_custom_tags(tags, _decode_custom_tag_payload(first_value("VELLORA_TAGS").toUtf8()));
+        merge_custom_tags(tags, decode_custom_tag_payload(first_value("VELLORA_TAGS").toUtf8()));
     if (const QString rating = first_value("RATING_WMP"); !rating.isEmpty()) {
         if (const auto stars = text_to_integer(rating))
             tags.set(RATING_WMP_KEY, int(std::clamp<qint64>(*stars, 0, 5)));
@@ -329,14 +329,14 @@ void read_mp4_app_tags(TagLib::MP4::Tag *tag, CustomTags &tags)
             payload = first_text_of(item.toStringList()).toUtf8();
         else if (!item.toByteVectorList().isEmpty())
             payload = from_taglib(item.toByteVectorList().front());
-        merge_custom_tags(tags, _decode_custom_tag_payload(payload));
+        merge_custom_tags(tags, decode_custom_tag_payload(payload));
     }
     merge_replaygain(tags, read_replaygain_fields(*tag));
 }
 
 } // namespace
 
-std::pair<QString, QString> _split_pair(const QString &text)
+std::pair<QString, QString> split_pair(const QString &text)
 {
     const qsizetype slash = text.indexOf(u'/');
     if (slash < 0)

@@ -38,6 +38,6 @@ struct NameView
     TagLib::ID3v2::Tag *frames = nullptr;
 };
 
-std::pair<QString, QString> _split_pair(const QString &text);
+std::pair<QString, QString> split_pair(const QString &text);
 
 } // namespace vellora

@@ -45,7 +45,7 @@ TagEdit saved(bool result)
 TagEdit save_mp3(TagLib::MPEG::File &file, const Track &track)
 {
     TagLib::ID3v2::Tag &tag = *file.ID3v2Tag(true);
-    _set_id3_frames(tag, track);
+    set_id3_frames(tag, track);
     write_mapped_custom_fields(tag, TagFamily::Id3, track);
     write_id3_app_tags(tag, track);
     write_replaygain_fields(tag, replaygain_tags_of(track));
@@ -55,13 +55,13 @@ TagEdit save_mp3(TagLib::MPEG::File &file, const Track &track)
 TagEdit save_riff(TagLib::File &file, const Track &track)
 {
     if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file)) {
-        _set_id3_frames(*wav->ID3v2Tag(), track);
+        set_id3_frames(*wav->ID3v2Tag(), track);
         write_id3_app_tags(*wav->ID3v2Tag(), track);
         write_replaygain_fields(*wav->ID3v2Tag(), replaygain_tags_of(track));
         return saved(wav->save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
     }
     auto &aiff = dynamic_cast<TagLib::RIFF::AIFF::File &>(file);
-    _set_id3_frames(*aiff.tag(), track);
+    set_id3_frames(*aiff.tag(), track);
     write_id3_app_tags(*aiff.tag(), track);
     write_replaygain_fields(*aiff.tag(), replaygain_tags_of(track));
     return saved(aiff.save());

@@ -110,7 +110,7 @@ void write_vorbis_app_tags(TagLib::Ogg::XiphComment &comment, const Track &track
     static const TagLib::String payload_key = to_taglib(APP_VORBIS_KEY);
     static const TagLib::String rating_key = to_taglib(VORBIS_RATING_KEY.toUpper());
     // Both are always written, the rating as "0" when there is none.
-    set_field(comment, payload_key, to_taglib(_custom_tag_payload(track)), Others::Drop);
+    set_field(comment, payload_key, to_taglib(encode_custom_tag_payload(track)), Others::Drop);
     set_field(comment, rating_key, TagLib::String::number(track.tag_value(RATING_WMP_KEY).toInt()),
               Others::Drop);
 }

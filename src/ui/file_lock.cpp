@@ -44,7 +44,7 @@ bool chain_matches(const std::exception &error, std::set<const void *> &seen)
 
 } // namespace
 
-bool _is_probable_file_lock_error(const std::exception &error)
+bool is_probable_file_lock_error(const std::exception &error)
 {
     std::set<const void *> seen;
     return chain_matches(error, seen);

@@ -125,7 +125,7 @@ QString _safe_target(const QString &root, const QString &relative)
     return contained_path(root, relative);
 }
 
-bool _is_protected_install(const QString &install_dir)
+bool is_protected_install(const QString &install_dir)
 {
     const QString folder = resolve_existing_prefix(install_dir).toCaseFolded();
     for (QString root : platform::protected_roots()) {
@@ -139,7 +139,7 @@ bool _is_protected_install(const QString &install_dir)
     return false;
 }
 
-QString _backup_root(const QString &requested)
+QString resolve_backup_root(const QString &requested)
 {
     if (!requested.isEmpty())
         return QFileInfo(requested).absoluteFilePath();
@@ -391,7 +391,7 @@ void check_free_space(const UpdatePackageInfo &package, const QString &install_d
 
 QString recover_interrupted_update(const QString &backup_root)
 {
-    const QString journal = journal_file(_backup_root(backup_root));
+    const QString journal = journal_file(resolve_backup_root(backup_root));
     const std::optional<InstallPlan> plan = read_journal(journal);
     if (!plan)
         return {};
@@ -468,7 +468,7 @@ QString apply_update(const ApplyOptions &options)
     if (!run_lock.tryLock(0))
         fail(u"The temporary update folder could not be created."_s);
     const QString payload = QDir(work.path()).filePath(u"payload"_s);
-    const QString backup_root = _backup_root(options.backup_root);
+    const QString backup_root = resolve_backup_root(options.backup_root);
     const QString journal = journal_file(backup_root);
     InstallPlan plan{
         install_dir,

@@ -55,8 +55,8 @@ QString recover_interrupted_update(const QString &backup_root);
 
 void _wait_for_process(qint64 pid, std::chrono::milliseconds timeout);
 QString _safe_target(const QString &root, const QString &relative);
-bool _is_protected_install(const QString &install_dir);
-QString _backup_root(const QString &requested);
+bool is_protected_install(const QString &install_dir);
+QString resolve_backup_root(const QString &requested);
 void _replace_file(const QString &source, const QString &target);
 
 // The name of the main executable an installation must hold.

@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    if (_is_protected_install(options->install_dir) && !platform::is_administrator() && !options->elevated) {
+    if (is_protected_install(options->install_dir) && !platform::is_administrator() && !options->elevated) {
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         if (platform::relaunch_elevated(self, windows_command_line(elevated_arguments(*options))))
             return 0;

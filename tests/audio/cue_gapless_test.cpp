@@ -72,7 +72,7 @@ TEST_F(CuePlaybackTest, ReportsBeforeTheDeferredCheckAdvanceOnlyOnce)
         Q_EMIT first_player->positionChanged(position + 1);
         Q_EMIT first_player->positionChanged(position + 2);
     });
-    playback()._seek_to(1300);
+    playback().seek_to(1300);
     ASSERT_TRUE(wait_for([&] { return started.count() == 2; }, 4000));
     EXPECT_TRUE(repeated);
     run_for(800);

@@ -328,7 +328,7 @@ TEST_F(ExclusiveWindowTest, TheTraceMovesInBothModesAndFollowsTheMenu)
         if (exclusive_mode)
             choose_exclusive_pulse();
         playback().play_row(0);
-        ASSERT_TRUE(wait_for([&] { return playback()._playback_is_active(); }));
+        ASSERT_TRUE(wait_for([&] { return playback().playback_is_active(); }));
         trace_moves();
         if (exclusive_mode)
             EXPECT_FALSE(playback().visualizer().shared_tap().is_open());

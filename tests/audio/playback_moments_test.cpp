@@ -92,7 +92,7 @@ TEST_F(PlaybackMomentsTest, CommandsAtAnUnreportedExclusiveHandOverAreOrderedWit
         PlayerState state;
     } cases[] = {
         {"pause", [&] { playback().toggle_playback(); }, 1, PlayerState::Paused},
-        {"seek", [&] { playback()._seek_to(300); }, 0, PlayerState::Playing},
+        {"seek", [&] { playback().seek_to(300); }, 0, PlayerState::Playing},
         {"stop", [&] { playback().stop_playback(); }, 0, PlayerState::Stopped},
     };
     for (const auto &c : cases) {
@@ -166,7 +166,7 @@ TEST_F(PlaybackMomentsTest, TheQueuedFileCountsAsInUseAndTheStopTellsBoth)
     const QByteArray before = read_bytes(next->path);
 
     next->set_tag_value(RATING_WMP_KEY, 4);
-    playback()._rating_changed(1, 0, 4);
+    playback().save_playback_rating(1, 0, 4);
     EXPECT_EQ(status(), u"Set Rating WMP to 4/5. It will be saved automatically when playback stops.");
     EXPECT_EQ(playback().pending_playback_ratings(), std::vector<TrackPtr>{next});
     EXPECT_EQ(read_bytes(next->path), before);
@@ -187,7 +187,7 @@ TEST_F(PlaybackMomentsTest, ARatingThatFailsAtCloseIsTold)
     const TrackPtr track = window->model().tracks()[0];
     playback().play_row(0);
     track->set_tag_value(RATING_WMP_KEY, 2);
-    playback()._rating_changed(0, 0, 2);
+    playback().save_playback_rating(0, 0, 2);
     ASSERT_EQ(playback().pending_playback_ratings().size(), 1u);
     playback().release_playback_sources();
     ASSERT_TRUE(QFile::remove(track->path));
@@ -230,7 +230,7 @@ TEST_F(PlaybackMomentsTest, AChangeWhilePausedPreparesTheSuccessorAgain)
         widgets().gapless_check->setChecked(c.gapless_before);
         playback().play_row(0);
         ASSERT_TRUE(wait_playing_past(0)) << player_state();
-        playback()._seek_to(6300);
+        playback().seek_to(6300);
         ASSERT_TRUE(wait_playing_past(6300)) << player_state();
         playback().toggle_playback();
         ASSERT_TRUE(wait_for([&] { return player()->playbackState() == QMediaPlayer::PausedState; }));
@@ -293,7 +293,7 @@ TEST_F(PlaybackMomentsTest, AStartThatNeverBecomesSeekableIsHeardAfterItsLimit)
     playback().play_row(1); // 1.6 s into the image
     ASSERT_TRUE(shared.starting());
     ASSERT_TRUE(wait_playing_past(300)) << player_state();
-    playback()._audio_device_selected(widgets().device_combo->currentIndex());
+    playback().select_audio_device(widgets().device_combo->currentIndex());
     EXPECT_TRUE(shared.starting());
     EXPECT_EQ(shared.intended_position(), 1600);
     EXPECT_LT(shared.audio_output()->volume(), 0.01f);

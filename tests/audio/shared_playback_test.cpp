@@ -79,7 +79,7 @@ TEST_F(SharedPlaybackTest, EverySeekWhilePlayingIsHeard)
     std::vector<std::size_t> seeks;
     for (const int place : {4000, 1000, 5000, 2000, 3500, 500, 4500, 1500}) {
         seeks.push_back(recorder.snapshot().size());
-        playback()._seek_to(place);
+        playback().seek_to(place);
         run_for(500);
     }
     const std::vector<float> heard = recorder.stop();

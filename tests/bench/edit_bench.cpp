@@ -171,7 +171,7 @@ void BM_SavePlaylistOf10k(benchmark::State &state)
 {
     EditingWindow &w = editing_window();
     for (auto _ : state)
-        w.window._save_active_playlist();
+        w.window.save_active_playlist();
 }
 BENCHMARK(BM_SavePlaylistOf10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -225,7 +225,7 @@ TEST_F(ArtworkWindowTest, FailuresAreListedAndTheOtherFilesAreStillDone)
     QFile::remove(audio[2]); // deleted after it was added
     window->set_edit_mode(true);
     window->table().selectAll();
-    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2, 3}), 2);
+    EXPECT_EQ(window->artwork().apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2, 3}), 2);
     ASSERT_EQ(dialogs->notices.size(), 1);
     const QStringList lines = dialogs->notices[0].split(u'\n');
     EXPECT_EQ(lines[0],
@@ -244,7 +244,7 @@ TEST_F(ArtworkWindowTest, EmbeddingFollowsTheChosenTracksWhenRowsGoMeanwhile)
         add({{"media/plain.mp3", "a.mp3"}, {"media/plain.mp3", "b.mp3"}, {"media/plain.mp3", "c.mp3"}});
     window->set_edit_mode(true);
     QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
-    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2}), 3);
+    EXPECT_EQ(window->artwork().apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2}), 3);
     for (const QString &path : audio)
         EXPECT_EQ(read_with_mutagen(path)[u"pictures"_s].toArray().size(), 1) << path.toStdString();
     EXPECT_TRUE(dialogs->notices.isEmpty()) << dialogs->notices.join(u" | "_s).toStdString();
@@ -301,7 +301,7 @@ TEST_F(ArtworkWindowTest, ACueTrackGetsThePictureInItsImageFileOnce)
     window->set_edit_mode(true);
     window->table().selectAll();
     const QString image = files.copy(u"media/cover.png"_s);
-    EXPECT_EQ(window->artwork()._apply_artwork_to_rows(image, {0, 1}), 1);
+    EXPECT_EQ(window->artwork().apply_artwork_to_rows(image, {0, 1}), 1);
     EXPECT_EQ(status(), u"Embedded artwork in 1 track and saved automatically.");
     const QJsonArray pictures = read_with_mutagen(files.path(u"disc/Album.flac"_s))[u"pictures"_s].toArray();
     ASSERT_EQ(pictures.size(), 1);

@@ -192,7 +192,7 @@ protected:
 TEST_F(BackgroundOptionsTest, InstallingCopiesIntoTheDataFolderAndReplacesTheEarlierImage)
 {
     const QString jpeg = write_image(dir.filePath(u"pictures/Sky.JPG"_s), Qt::darkBlue);
-    ASSERT_TRUE(options()._install_background_image(jpeg, nullptr));
+    ASSERT_TRUE(options().install_background_image(jpeg, nullptr));
     const QString installed_jpeg = QDir(data).absoluteFilePath(u"custom_background.jpg"_s);
     EXPECT_EQ(file_names(data), QStringList{u"custom_background.jpg"_s});
     EXPECT_EQ(read_bytes(installed_jpeg), read_bytes(jpeg));
@@ -202,18 +202,18 @@ TEST_F(BackgroundOptionsTest, InstallingCopiesIntoTheDataFolderAndReplacesTheEar
     EXPECT_EQ(statuses.takeLast(), u"Custom background image applied.");
 
     // Choosing the installed file itself keeps it in place.
-    EXPECT_TRUE(options()._install_background_image(installed_jpeg, nullptr));
+    EXPECT_TRUE(options().install_background_image(installed_jpeg, nullptr));
     EXPECT_EQ(file_names(data), QStringList{u"custom_background.jpg"_s});
     EXPECT_EQ(read_bytes(installed_jpeg), read_bytes(jpeg));
 
     // A PNG after the JPEG leaves only the PNG; no temporary copy stays behind.
     const QString png = write_image(dir.filePath(u"pictures/wall.png"_s), Qt::darkGreen);
-    ASSERT_TRUE(options()._install_background_image(png, nullptr));
+    ASSERT_TRUE(options().install_background_image(png, nullptr));
     EXPECT_EQ(file_names(data), QStringList{u"custom_background.png"_s});
     EXPECT_EQ(stored(), QDir(data).absoluteFilePath(u"custom_background.png"_s));
 
     const QString webp = write_image(dir.filePath(u"pictures/night.webp"_s), Qt::black);
-    ASSERT_TRUE(options()._install_background_image(webp, nullptr));
+    ASSERT_TRUE(options().install_background_image(webp, nullptr));
     EXPECT_EQ(file_names(data), QStringList{u"custom_background.webp"_s});
     EXPECT_TRUE(dialogs.notices.isEmpty());
 }
@@ -221,7 +221,7 @@ TEST_F(BackgroundOptionsTest, InstallingCopiesIntoTheDataFolderAndReplacesTheEar
 TEST_F(BackgroundOptionsTest, RefusesWhatIsNotAnAcceptedImage)
 {
     const QString png = write_image(dir.filePath(u"good.png"_s), Qt::yellow);
-    ASSERT_TRUE(options()._install_background_image(png, nullptr));
+    ASSERT_TRUE(options().install_background_image(png, nullptr));
     const QString installed = stored();
 
     QFile::copy(fixture_path(u"media/cover.gif"_s),
@@ -239,7 +239,7 @@ TEST_F(BackgroundOptionsTest, RefusesWhatIsNotAnAcceptedImage)
          u"Background Image: The selected file could not be loaded as an image."_s},
     };
     for (const auto &c : cases) {
-        EXPECT_FALSE(options()._install_background_image(c.file, nullptr)) << c.file.toStdString();
+        EXPECT_FALSE(options().install_background_image(c.file, nullptr)) << c.file.toStdString();
         EXPECT_EQ(dialogs.notices.takeLast(), c.message);
         // The previous image and setting stay.
         EXPECT_EQ(stored(), installed);
@@ -251,11 +251,11 @@ TEST_F(BackgroundOptionsTest, RefusesWhatIsNotAnAcceptedImage)
 TEST_F(BackgroundOptionsTest, AFailedCopyIsReportedWithTheSystemReasonAndKeepsTheImage)
 {
     const QString first = write_image(dir.filePath(u"first.png"_s), Qt::red);
-    ASSERT_TRUE(options()._install_background_image(first, nullptr));
+    ASSERT_TRUE(options().install_background_image(first, nullptr));
     // A folder where the new copy must go: moving the copy into place fails, whoever runs the test.
     ASSERT_TRUE(QDir(data).mkdir(u"custom_background.jpg"_s));
     const QString second = write_image(dir.filePath(u"second.jpg"_s), Qt::blue);
-    EXPECT_FALSE(options()._install_background_image(second, nullptr));
+    EXPECT_FALSE(options().install_background_image(second, nullptr));
     ASSERT_EQ(dialogs.notices.size(), 1);
     const QString reason = QString::fromLocal8Bit(std::generic_category().message(EISDIR).c_str());
     EXPECT_EQ(dialogs.notices.last(),
@@ -267,8 +267,8 @@ TEST_F(BackgroundOptionsTest, AFailedCopyIsReportedWithTheSystemReasonAndKeepsTh
 
 TEST_F(BackgroundOptionsTest, RemovingDeletesOnlyOurOwnCopy)
 {
-    ASSERT_TRUE(options()._install_background_image(write_image(dir.filePath(u"a.png"_s), Qt::red), nullptr));
-    EXPECT_TRUE(options()._remove_background_image(nullptr));
+    ASSERT_TRUE(options().install_background_image(write_image(dir.filePath(u"a.png"_s), Qt::red), nullptr));
+    EXPECT_TRUE(options().remove_background_image(nullptr));
     EXPECT_TRUE(file_names(data).isEmpty());
     EXPECT_EQ(stored(), u"");
     EXPECT_FALSE(canvas.has_background_image());
@@ -280,7 +280,7 @@ TEST_F(BackgroundOptionsTest, RemovingDeletesOnlyOurOwnCopy)
     for (const QString &path : {outside, foreign}) {
         settings.setValue(u"appearance/background_image"_s, path);
         canvas.set_background_image(path);
-        EXPECT_TRUE(options()._remove_background_image(nullptr));
+        EXPECT_TRUE(options().remove_background_image(nullptr));
         EXPECT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(stored(), u"");
         EXPECT_FALSE(canvas.has_background_image());
@@ -293,7 +293,7 @@ TEST_F(BackgroundOptionsTest, TheOptionsBoxOffersRemovalOnlyWithAnImage)
     settings.setValue(u"folders/image"_s, dir.filePath(u"gone"_s)); // a vanished folder is not offered
     dialogs.choices.enqueue(0);
     dialogs.open_files.enqueue({png});
-    options()._show_background_image_options(nullptr);
+    options().show_background_image_options(nullptr);
     EXPECT_EQ(dialogs.choice_labels.last(), QStringList{u"Choose / Replace Image…"_s});
     EXPECT_EQ(dialogs.notices.takeFirst(), u"Background Image: Choose a background image for Vellora.\nThe "
                                            u"image will keep its aspect ratio and a "
@@ -303,12 +303,12 @@ TEST_F(BackgroundOptionsTest, TheOptionsBoxOffersRemovalOnlyWithAnImage)
     EXPECT_EQ(settings.value(u"folders/image"_s).toString(), dir.path()); // the next dialog opens here
 
     dialogs.choices.enqueue(-1); // Cancel changes nothing
-    options()._show_background_image_options(nullptr);
+    options().show_background_image_options(nullptr);
     EXPECT_EQ(dialogs.choice_labels.last(),
               (QStringList{u"Choose / Replace Image…"_s, u"Remove Current Image"_s}));
     EXPECT_TRUE(canvas.has_background_image());
     dialogs.choices.enqueue(1);
-    options()._show_background_image_options(nullptr);
+    options().show_background_image_options(nullptr);
     EXPECT_FALSE(canvas.has_background_image());
     EXPECT_EQ(dialogs.folders.size(), 1); // only the first choice opened a file dialog
 }
@@ -317,7 +317,7 @@ TEST_F(BackgroundOptionsTest, MigratesOnlyImagesOfLegacyFolders)
 {
     const QString old = write_image(legacy + u"/Beach.PNG"_s, Qt::cyan);
     const QString target = QDir(data).absoluteFilePath(u"Beach.PNG"_s);
-    EXPECT_EQ(options()._migrate_saved_background_image(old), target);
+    EXPECT_EQ(options().migrate_saved_background_image(old), target);
     EXPECT_EQ(read_bytes(target), read_bytes(old));
     EXPECT_TRUE(QFileInfo::exists(old)); // the legacy file stays
     EXPECT_EQ(stored(), target);
@@ -326,7 +326,7 @@ TEST_F(BackgroundOptionsTest, MigratesOnlyImagesOfLegacyFolders)
     settings.remove(u"appearance/background_image"_s);
     const QString elsewhere = write_image(dir.filePath(u"pictures/x.png"_s), Qt::cyan);
     for (const QString &path : QStringList{QString(), elsewhere, legacy + u"/missing.png"_s, target})
-        EXPECT_EQ(options()._migrate_saved_background_image(path), path) << path.toStdString();
+        EXPECT_EQ(options().migrate_saved_background_image(path), path) << path.toStdString();
     EXPECT_FALSE(settings.contains(u"appearance/background_image"_s));
 }
 

@@ -412,7 +412,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
     };
     // The store saves that `action` leads to, counted once the save it scheduled has run.
     const auto saves_after = [&](const std::function<void()> &action) {
-        window->_save_active_playlist();
+        window->save_active_playlist();
         const int before = window->store().save_count();
         table.setCurrentIndex(model.index(0, title));
         table.selectionModel()->select(QItemSelection(model.index(0, title), model.index(rows - 1, title)),
@@ -447,13 +447,13 @@ TEST(FileLockTest, RecognisesLocksThroughTheChain)
     const auto code = [](int value, const std::error_category &category) {
         return FileSystemError(std::error_code(value, category), u"/x"_s);
     };
-    EXPECT_TRUE(_is_probable_file_lock_error(code(EACCES, std::generic_category())));
-    EXPECT_TRUE(_is_probable_file_lock_error(code(EBUSY, std::generic_category())));
-    EXPECT_FALSE(_is_probable_file_lock_error(code(ENOENT, std::generic_category())));
-    EXPECT_FALSE(_is_probable_file_lock_error(TagError(u"Saving tags to .wma is not supported."_s)));
-    EXPECT_TRUE(_is_probable_file_lock_error(
+    EXPECT_TRUE(is_probable_file_lock_error(code(EACCES, std::generic_category())));
+    EXPECT_TRUE(is_probable_file_lock_error(code(EBUSY, std::generic_category())));
+    EXPECT_FALSE(is_probable_file_lock_error(code(ENOENT, std::generic_category())));
+    EXPECT_FALSE(is_probable_file_lock_error(TagError(u"Saving tags to .wma is not supported."_s)));
+    EXPECT_TRUE(is_probable_file_lock_error(
         UserError(u"The process cannot access the file because it is being used by another process."_s)));
-    EXPECT_TRUE(_is_probable_file_lock_error(UserError(u"別のプロセスが使用中です"_s)));
+    EXPECT_TRUE(is_probable_file_lock_error(UserError(u"別のプロセスが使用中です"_s)));
     try {
         try {
             throw code(ETXTBSY, std::generic_category());
@@ -461,7 +461,7 @@ TEST(FileLockTest, RecognisesLocksThroughTheChain)
             std::throw_with_nested(TagError(u"The tags could not be saved to the file."_s));
         }
     } catch (const std::exception &outer) {
-        EXPECT_TRUE(_is_probable_file_lock_error(outer));
+        EXPECT_TRUE(is_probable_file_lock_error(outer));
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(FilterTest, KeysCountBadQueriesAndPlaylistSwitches)
     QTest::qWait(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Added 1 track that the filter does not show.");
-    window->_load_playlist(first_playlist);
+    window->load_playlist(first_playlist);
     EXPECT_EQ(window->model().rowCount(), 3);
     EXPECT_EQ(filter().count_label()->text(), u"3 of 3 tracks");
 }

@@ -60,7 +60,7 @@ protected:
     }
     double gain_of(int row)
     {
-        return window->playback()._replaygain_for(window->model().tracks()[row]).gain_db;
+        return window->playback().replaygain_for(window->model().tracks()[row]).gain_db;
     }
     QString cell(int row, const QString &key) { return window->model().value_for_key(row, key).toString(); }
 
@@ -127,7 +127,7 @@ TEST_F(LoudnessAnalysisTest, OutsideEditModeTheFilesGetTheValuesAfterOneConfirma
             EXPECT_NEAR(gain_of(0), 2.0, 0.06);
             ReplayGainSettings off;
             window->playback().apply_replaygain_settings(off);
-            EXPECT_EQ(window->playback()._replaygain_for(window->model().tracks()[0]).factor, 1.0f);
+            EXPECT_EQ(window->playback().replaygain_for(window->model().tracks()[0]).factor, 1.0f);
         }
     }
 }
@@ -165,7 +165,7 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
 
     // Save writes them through the normal save: mutagen reads the four values the
     // rows show.
-    ASSERT_TRUE(window->_save_tag_rows({0, 1}, false));
+    ASSERT_TRUE(window->save_tag_rows({0, 1}, false));
     EXPECT_TRUE(window->model().dirty_rows().isEmpty());
     for (int row = 0; row < 2; ++row) {
         const std::map<QString, double> values = stored_values(paths[row]);
@@ -182,7 +182,7 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
 
     // A cleared cell removes the field at the next save.
     ASSERT_EQ(window->model().apply_row_values({{0, {{REPLAYGAIN_TRACK_GAIN_KEY, QString()}}}}), 1);
-    ASSERT_TRUE(window->_save_tag_rows({0}, false));
+    ASSERT_TRUE(window->save_tag_rows({0}, false));
     EXPECT_EQ(stored_values(paths[0]).count(u"REPLAYGAIN_TRACK_GAIN"_s), 0u);
     EXPECT_EQ(stored_values(paths[0]).size(), 3u);
     window->set_edit_mode(false, false);
@@ -223,9 +223,9 @@ TEST_F(LoudnessAnalysisTest, CueTracksKeepTheirValuesInTheirStoredEntries)
 
     // Each segment its own values; the stored playlist keeps them, and a reload gives
     // them back.
-    window->_save_active_playlist();
+    window->save_active_playlist();
     const QString playlist = window->active_playlist();
-    window->_load_playlist(playlist);
+    window->load_playlist(playlist);
     ASSERT_EQ(window->model().tracks().size(), 2u);
     const Json &entries = *window->store().playlists.find(playlist);
     EXPECT_TRUE(entries[0]["custom_tags"].contains("replaygain_track_gain")) << entries[0].dump();
@@ -324,7 +324,7 @@ TEST_F(LoudnessAnalysisTest, DialogsAndColumnsFitTheSmallestScreenAndCancelStops
         watch.start();
         dialogs->answers.enqueue(false); // should a file have finished before Cancel
         const std::vector<LoudnessResult> results =
-            window->loudness_analysis()._analyze_tracks(window->model().tracks());
+            window->loudness_analysis().analyze_tracks(window->model().tracks());
         watch.stop();
         ASSERT_TRUE(seen);
         EXPECT_TRUE(std::any_of(results.begin(), results.end(), [](const LoudnessResult &result) {

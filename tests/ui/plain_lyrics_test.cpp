@@ -127,9 +127,9 @@ TEST_F(PlainLyricsWindowTest, InPlaybackModeOneReadOnlyViewerFollowsClicksAndThe
     ASSERT_GT(first->editor()->verticalScrollBar()->value(), 0);
 
     // Playback moved to another track: the viewer shows it from the top.
-    window->lyrics_windows()._update_open_lyrics_viewer(window->model().tracks()[0]);
+    window->lyrics_windows().update_open_lyrics_viewer(window->model().tracks()[0]);
     EXPECT_EQ(first->lyrics(), u"最初の歌詞"_s);
-    window->lyrics_windows()._update_open_lyrics_viewer(window->model().tracks()[1]);
+    window->lyrics_windows().update_open_lyrics_viewer(window->model().tracks()[1]);
     EXPECT_EQ(first->editor()->verticalScrollBar()->value(), 0);
 
     // Edit Mode closes it and the window forgets it.

@@ -109,7 +109,7 @@ TEST_F(TrackCheckTest, AMissingFileKeepsItsEntryAcrossRestartsAndIsReadWhenItRet
         EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(QDir::toNativeSeparators(away)));
         if (start == 0)
             expect_spoken_missing(row, away);
-        window->_save_active_playlist();
+        window->save_active_playlist();
         EXPECT_EQ(stored_entries(), (QStringList{kept, away}));
     }
 
@@ -185,7 +185,7 @@ TEST_F(TrackCheckTest, OurOwnSaveUpdatesTheCacheEntry)
     window->set_edit_mode(true, false);
     PlaylistModel &model = window->model();
     ASSERT_TRUE(model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Saved Here"_s));
-    ASSERT_EQ(window->_save_tag_rows({0}), std::optional<bool>(true));
+    ASSERT_EQ(window->save_tag_rows({0}), std::optional<bool>(true));
     const QString saved = model.tracks()[0]->path;
     const std::optional<Track> cached = window->track_check().cache().find(saved, *file_stamp(saved));
     ASSERT_TRUE(cached);

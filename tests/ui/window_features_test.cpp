@@ -200,14 +200,14 @@ TEST_F(WindowTest, ACancelledLoadKeepsTheEntriesItDidNotRead)
             progress->cancel();
     });
     canceller.start(20);
-    window->_load_playlist(u"Big"_s);
+    window->load_playlist(u"Big"_s);
     canceller.stop();
 
     const int shown = window->model().rowCount();
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 20'000);
     EXPECT_GE(values_seen, 3); // the dialog moved while reading
-    window->_save_active_playlist();
+    window->save_active_playlist();
     const Json *stored = window->store().playlists.find(u"Big"_s);
     ASSERT_TRUE(stored);
     // Every entry read stays, those whose file is gone too (shown as missing), then every entry

@@ -47,7 +47,7 @@ TEST(FileNamesTest, FilenameTagNumber)
         {u"?"_s, 12, u"12"_s},  {u"0"_s, 3, u"00"_s},
     };
     for (const auto &[value, fallback, expected] : cases)
-        EXPECT_EQ(_filename_tag_number(value, fallback), expected) << value.toStdString();
+        EXPECT_EQ(filename_tag_number(value, fallback), expected) << value.toStdString();
 }
 
 TEST(FileNamesTest, BuildTagFilename)
@@ -105,12 +105,12 @@ TEST(FileNamesTest, NaturalFilenameOrder)
     QStringList names = {u"Track 10.mp3"_s, u"track 2.mp3"_s,   u"Track 2b.mp3"_s,
                          u"Track.mp3"_s,    u"Track 02.flac"_s, u"Track １.mp3"_s};
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return _natural_filename_key(a, {}) < _natural_filename_key(b, {});
+        return natural_filename_key(a, {}) < natural_filename_key(b, {});
     });
     // Digit runs compare by value, so "02" and "2" tie and the rest of the name decides.
     EXPECT_EQ(names, (QStringList{u"Track １.mp3"_s, u"Track 02.flac"_s, u"track 2.mp3"_s, u"Track 2b.mp3"_s,
                                   u"Track 10.mp3"_s, u"Track.mp3"_s}));
-    EXPECT_EQ(_natural_filename_key({}, u"/x/A1.mp3"_s), NaturalKey(u"a1.MP3"_s));
+    EXPECT_EQ(natural_filename_key({}, u"/x/A1.mp3"_s), NaturalKey(u"a1.MP3"_s));
 }
 
 // Plain ASCII takes a shortcut past Qt's Unicode tables: it must fold exactly as they do.

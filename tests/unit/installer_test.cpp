@@ -434,11 +434,11 @@ TEST(InstallerRulesTest, ProtectedInstallationsAndElevatedArguments)
     QDir().mkpath(root.filePath(u"Programs/Vellora"_s));
     QDir().mkpath(root.filePath(u"ProgramsX/Vellora"_s));
     qputenv("ProgramFiles", (root.filePath(u"Programs"_s) + u"/"_s).toUtf8());
-    EXPECT_TRUE(_is_protected_install(root.filePath(u"Programs/Vellora"_s)));
-    EXPECT_TRUE(_is_protected_install(root.filePath(u"Programs"_s)));
-    EXPECT_FALSE(_is_protected_install(root.filePath(u"ProgramsX/Vellora"_s)));
+    EXPECT_TRUE(is_protected_install(root.filePath(u"Programs/Vellora"_s)));
+    EXPECT_TRUE(is_protected_install(root.filePath(u"Programs"_s)));
+    EXPECT_FALSE(is_protected_install(root.filePath(u"ProgramsX/Vellora"_s)));
     qunsetenv("ProgramFiles");
-    EXPECT_FALSE(_is_protected_install(root.filePath(u"Programs/Vellora"_s)));
+    EXPECT_FALSE(is_protected_install(root.filePath(u"Programs/Vellora"_s)));
 
     CommandLine line;
     line.patch = u"C:\\u p.zip"_s;
@@ -454,7 +454,7 @@ TEST(InstallerRulesTest, ProtectedInstallationsAndElevatedArguments)
               (QStringList{u"--backup-root"_s, u"D:\\b"_s, u"--silent"_s, u"--elevated"_s}));
 
     qputenv("LOCALAPPDATA", "/home/x/Local");
-    EXPECT_EQ(_backup_root({}), u"/home/x/Local/Kestrelwood Consulting/Vellora/update-backups");
+    EXPECT_EQ(resolve_backup_root({}), u"/home/x/Local/Kestrelwood Consulting/Vellora/update-backups");
     qunsetenv("LOCALAPPDATA");
 }
 

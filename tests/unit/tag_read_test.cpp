@@ -172,7 +172,7 @@ TEST(TagReadTest, SplitPair)
         {u"1/2/3"_s, u"1"_s, u"2/3"_s}, {u" 4 / 9 "_s, u"4"_s, u"9"_s}, {u""_s, u""_s, u""_s},
     };
     for (const auto &[text, number, total] : cases)
-        EXPECT_EQ(_split_pair(text), std::make_pair(number, total)) << text.toStdString();
+        EXPECT_EQ(split_pair(text), std::make_pair(number, total)) << text.toStdString();
 }
 
 TEST(TagReadTest, DiscoverAudioFiles)

@@ -140,7 +140,7 @@ void LyricsWindows::open_lyrics_dialog(int row)
             6000);
 }
 
-void LyricsWindows::_update_open_lyrics_viewer(const TrackPtr &track)
+void LyricsWindows::update_open_lyrics_viewer(const TrackPtr &track)
 {
     if (!_lyrics_viewer || !track)
         return;
@@ -155,7 +155,7 @@ void LyricsWindows::_lyrics_viewer_finished(LyricsDialog *viewer)
 
 void LyricsWindows::track_changed(const TrackPtr &track)
 {
-    _update_open_lyrics_viewer(track);
+    update_open_lyrics_viewer(track);
     if (synced_viewer_ && track)
         synced_viewer_->set_track(track);
 }

@@ -45,7 +45,7 @@ public:
     // A click on a lyrics cell: the plain viewer outside Edit Mode, a modal editor in it.
     void open_lyrics_dialog(int row);
     // Playback moved to another track: an open plain viewer shows it.
-    void _update_open_lyrics_viewer(const TrackPtr &track);
+    void update_open_lyrics_viewer(const TrackPtr &track);
     void _lyrics_viewer_finished(LyricsDialog *viewer);
 
     // Following playback and the window's look.

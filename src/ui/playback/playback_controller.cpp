@@ -60,7 +60,7 @@ void PlaybackController::connect_signals()
     connect(w_.play_button, &QPushButton::clicked, this, &PlaybackController::toggle_playback);
     connect(w_.stop_button, &QPushButton::clicked, this, &PlaybackController::stop_playback);
     connect(w_.next_button, &QPushButton::clicked, this, &PlaybackController::play_next);
-    connect(w_.seek_slider, &SeekSlider::seekRequested, this, &PlaybackController::_seek_to);
+    connect(w_.seek_slider, &SeekSlider::seekRequested, this, &PlaybackController::seek_to);
     connect(w_.seek_slider, &QSlider::sliderPressed, this, &PlaybackController::_slider_pressed);
     connect(w_.seek_slider, &QSlider::sliderReleased, this, &PlaybackController::_slider_released);
     connect(w_.seek_slider, &QSlider::sliderMoved, this,
@@ -68,15 +68,14 @@ void PlaybackController::connect_signals()
     connect(w_.volume_slider, &QSlider::valueChanged, this, &PlaybackController::_shared_volume_changed);
     connect(w_.output_mode_combo, &QComboBox::currentIndexChanged, this,
             &PlaybackController::_output_mode_selected);
-    connect(w_.device_combo, &QComboBox::currentIndexChanged, this,
-            &PlaybackController::_audio_device_selected);
+    connect(w_.device_combo, &QComboBox::currentIndexChanged, this, &PlaybackController::select_audio_device);
     connect(w_.play_order_combo, &QComboBox::currentIndexChanged, this,
             &PlaybackController::_playback_options_selected);
     connect(w_.repeat_combo, &QComboBox::currentIndexChanged, this,
             &PlaybackController::_playback_options_selected);
     connect(w_.gapless_check, &QCheckBox::toggled, this, &PlaybackController::_gapless_toggled);
     connect(media_devices_, &QMediaDevices::audioOutputsChanged, this,
-            &PlaybackController::_refresh_audio_devices);
+            &PlaybackController::refresh_audio_devices);
     connect(device_poll_, &QTimer::timeout, this, &PlaybackController::_poll_audio_devices);
     device_poll_->start();
     _connect_shared_player(shared_->players(0));
@@ -101,7 +100,7 @@ void PlaybackController::connect_signals()
         if (index.isValid() && index.row() < window_.model().rowCount())
             show_track(window_.model().tracks()[index.row()]);
     });
-    connect(table, &SpreadsheetTableView::ratingChanged, this, &PlaybackController::_rating_changed);
+    connect(table, &SpreadsheetTableView::ratingChanged, this, &PlaybackController::save_playback_rating);
     connect(window_.statusBar(), &QStatusBar::messageChanged, this,
             &PlaybackController::_status_message_changed);
 }
@@ -176,7 +175,7 @@ int PlaybackController::_row_for_track(const TrackPtr &track) const
     return it == tracks.end() ? -1 : int(it - tracks.begin());
 }
 
-bool PlaybackController::_playback_is_active() const
+bool PlaybackController::playback_is_active() const
 {
     if (_is_exclusive_mode())
         return _exclusive_playing();
@@ -252,7 +251,7 @@ void PlaybackController::play_row(int row, bool restart_order)
 
 void PlaybackController::_play_shared(const TrackPtr &track)
 {
-    shared_->set_gain(shared_volume_factor(_replaygain_for(track)));
+    shared_->set_gain(shared_volume_factor(replaygain_for(track)));
     shared_->play_from(SharedPlayback::file_url(track->path),
                        track->is_cue_track() ? track->cue_start_ms : 0);
 }
@@ -338,13 +337,13 @@ void PlaybackController::tracks_changed()
     if (!_playback_under_way())
         return;
     if (current_row_ < 0) {
-        if (_playback_is_active()) {
+        if (playback_is_active()) {
             stop_playback();
             forget_current_track();
         }
         return;
     }
-    if (playback_order_.order_mode() == u"shuffle" && _playback_is_active())
+    if (playback_order_.order_mode() == u"shuffle" && playback_is_active())
         playback_order_.begin(window_.play_order_tracks(), current_track_);
     // Paused too: the successor prepared before the change would be heard when playback goes on.
     _prepare_gapless_next();
@@ -363,7 +362,7 @@ void PlaybackController::play_previous()
     if (window_.edit_mode())
         return;
     if (_relative_track_position(_engine_position()) > RESTART_THRESHOLD_MS) {
-        _seek_to(0);
+        seek_to(0);
         return;
     }
     const std::vector<TrackPtr> tracks = window_.play_order_tracks();
@@ -413,7 +412,7 @@ void PlaybackController::_handle_track_finished()
 void PlaybackController::_finish_cue_segment(const TrackPtr &expected)
 {
     cue_segment_end_pending_ = false;
-    if (current_track_ != expected || !_playback_is_active())
+    if (current_track_ != expected || !playback_is_active())
         return;
     if (_engine_position() < expected->cue_end_ms)
         return; // sought back meanwhile
@@ -439,7 +438,7 @@ void PlaybackController::_position_changed(qint64 source_position)
 
     const TrackPtr track = current_track_;
     if (track && track->is_cue_track() && track->cue_end_ms > track->cue_start_ms &&
-        source_position >= track->cue_end_ms && _playback_is_active() && !cue_segment_end_pending_) {
+        source_position >= track->cue_end_ms && playback_is_active() && !cue_segment_end_pending_) {
         cue_segment_end_pending_ = true;
         QTimer::singleShot(0, this, [this, track] { _finish_cue_segment(track); });
     }
@@ -484,7 +483,7 @@ void PlaybackController::_sync_visualizer_playback(bool playing)
 void PlaybackController::visualizer_mode_changed(const QString &mode)
 {
     visualizer_->set_mode(mode);
-    _sync_visualizer_playback(_playback_is_active());
+    _sync_visualizer_playback(playback_is_active());
 }
 
 void PlaybackController::_media_status_changed(QMediaPlayer::MediaStatus status)
@@ -519,7 +518,7 @@ void PlaybackController::_set_remaining(qint64 milliseconds)
     w_.remaining_label->setText(MINUS + format_duration(milliseconds));
 }
 
-void PlaybackController::_seek_to(int track_position)
+void PlaybackController::seek_to(int track_position)
 {
     SeekSlider *slider = w_.seek_slider;
     const int value = std::clamp(track_position, slider->minimum(), slider->maximum());
@@ -543,7 +542,7 @@ void PlaybackController::_slider_pressed()
 void PlaybackController::_slider_released()
 {
     slider_dragging_ = false;
-    _seek_to(w_.seek_slider->value());
+    seek_to(w_.seek_slider->value());
 }
 
 void PlaybackController::_shared_volume_changed(int value)

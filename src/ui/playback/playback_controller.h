@@ -88,15 +88,15 @@ public:
     void toggle_playback();
     void play_next();
     void play_previous();
-    void _seek_to(int track_position);
+    void seek_to(int track_position);
     void _release_playback_sources();
     void _shared_volume_changed(int value);
 
     // Output options
-    void _refresh_audio_devices();
-    void _audio_device_selected(int index);
+    void refresh_audio_devices();
+    void select_audio_device(int index);
     void _output_mode_selected();
-    void _apply_output_mode_ui();
+    void apply_output_mode_ui();
     void _playback_options_selected();
     void _gapless_toggled(bool enabled);
     void _prepare_gapless_next();
@@ -111,13 +111,13 @@ public:
     ReplayGainLevels &replaygain() { return replaygain_; }
     void apply_replaygain_settings(const ReplayGainSettings &settings);
     void replaygain_values_changed();
-    AppliedGain _replaygain_for(const TrackPtr &track);
+    AppliedGain replaygain_for(const TrackPtr &track);
 
     // The seek bar's trace: runs again with the present playing state after the mode changed.
     void visualizer_mode_changed(const QString &mode);
 
     // Ratings set in playback mode
-    void _rating_changed(int row, int previous, int rating);
+    void save_playback_rating(int row, int previous, int rating);
     void _flush_pending_playback_ratings(bool announce = true);
 
     // State
@@ -133,7 +133,7 @@ public:
     const std::vector<TrackPtr> &pending_playback_ratings() const { return pending_playback_ratings_; }
     bool visualizer_active() const { return visualizer_active_; }
     int _row_for_track(const TrackPtr &track) const;
-    bool _playback_is_active() const;
+    bool playback_is_active() const;
     // Playing or paused: a track is under way and what follows it matters.
     bool _playback_under_way() const;
     bool _is_exclusive_mode() const;

@@ -66,7 +66,7 @@ void PlaybackController::_connect_exclusive_player()
 void PlaybackController::_start_exclusive(const TrackPtr &track)
 {
     exclusive_->set_source(track->path);
-    exclusive_->set_gain(_replaygain_for(track).factor);
+    exclusive_->set_gain(replaygain_for(track).factor);
     if (track->is_cue_track())
         exclusive_->set_playback_range(track->cue_start_ms, track->cue_end_ms);
     exclusive_->play();
@@ -192,7 +192,7 @@ void PlaybackController::_queue_exclusive_next(const TrackPtr &next)
     // Only a running stream can take a successor; a paused or stopped one (or one being closed for
     // a pause or a seek right now) prepares it again when it resumes, so only a refusal of the
     // format itself is worth telling.
-    if (!exclusive_->queue_source(next->path, _replaygain_for(next).factor) && exclusive_->stream_open())
+    if (!exclusive_->queue_source(next->path, replaygain_for(next).factor) && exclusive_->stream_open())
         window_.show_status(output_text::different_format_next(), 5000);
 }
 

@@ -47,7 +47,7 @@ QString channel_text(const QAudioDevice &device)
 
 // --- Devices --------------------------------------------------------------------------------------
 
-void PlaybackController::_refresh_audio_devices()
+void PlaybackController::refresh_audio_devices()
 {
     if (_is_exclusive_mode()) {
         _refresh_exclusive_devices();
@@ -86,7 +86,7 @@ void PlaybackController::_poll_audio_devices()
         return a.id() == b.id() && a.description() == b.description();
     };
     if (!std::equal(now.begin(), now.end(), audio_devices_.begin(), audio_devices_.end(), same))
-        _refresh_audio_devices();
+        refresh_audio_devices();
 }
 
 void PlaybackController::_write_shared_output_note(const QAudioDevice &device)
@@ -95,7 +95,7 @@ void PlaybackController::_write_shared_output_note(const QAudioDevice &device)
                                   channel_text(device));
 }
 
-void PlaybackController::_audio_device_selected(int index)
+void PlaybackController::select_audio_device(int index)
 {
     if (_is_exclusive_mode()) {
         _select_exclusive_device(index);
@@ -129,13 +129,13 @@ void PlaybackController::_output_mode_selected()
     stop_playback();
     const OutputMode mode = output_mode_from_name(w_.output_mode_combo->currentData().toString());
     window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(mode));
-    _apply_output_mode_ui();
-    _refresh_audio_devices();
+    apply_output_mode_ui();
+    refresh_audio_devices();
     window_.show_status(vellora::tr("Playback mode: ", "再生モード: ") + w_.output_mode_combo->currentText(),
                         4000);
 }
 
-void PlaybackController::_apply_output_mode_ui()
+void PlaybackController::apply_output_mode_ui()
 {
     const bool exclusive = _is_exclusive_mode();
     w_.volume_slider->setEnabled(!exclusive);
@@ -212,7 +212,7 @@ void PlaybackController::_prepare_gapless_next()
     if (preloaded_track_ == *next)
         return;
     shared_->preload(SharedPlayback::file_url((*next)->path));
-    shared_->set_preload_gain(shared_volume_factor(_replaygain_for(*next)));
+    shared_->set_preload_gain(shared_volume_factor(replaygain_for(*next)));
     preloaded_track_ = *next;
 }
 
@@ -250,8 +250,8 @@ void PlaybackController::_fallback_to_shared(const QString &reason)
             std::max(0, w_.output_mode_combo->findData(output_mode_name(OutputMode::Shared))));
     }
     window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(OutputMode::Shared));
-    _apply_output_mode_ui();
-    _refresh_audio_devices();
+    apply_output_mode_ui();
+    refresh_audio_devices();
     window_.dialogs().warn(&window_, output_text::fallback_title(),
                            reason + u"\n\n"_s + output_text::fallback_note());
 }

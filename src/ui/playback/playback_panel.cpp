@@ -60,9 +60,9 @@ void PlaybackController::_show_embedded_artwork(const QImage &image, const QByte
 
 void PlaybackController::retranslate()
 {
-    name_play_button(w_.play_button, _playback_is_active());
-    _apply_output_mode_ui();
-    _refresh_audio_devices();
+    name_play_button(w_.play_button, playback_is_active());
+    apply_output_mode_ui();
+    refresh_audio_devices();
     if (current_track_)
         show_track(current_track_);
     else

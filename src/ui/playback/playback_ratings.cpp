@@ -39,16 +39,16 @@ void PlaybackController::_hold_rating(const TrackPtr &track, int rating)
         7000);
 }
 
-void PlaybackController::_rating_changed(int row, int previous, int rating)
+void PlaybackController::save_playback_rating(int row, int previous, int rating)
 {
     PlaylistModel &model = window_.model();
     if (window_.edit_mode() || row < 0 || row >= model.rowCount())
         return;
     const TrackPtr track = model.tracks()[row];
     if (track->is_cue_track()) {
-        window_._sync_saved_track_across_playlists(*track, track->path);
+        window_.sync_saved_track_across_playlists(*track, track->path);
         model.mark_row_saved(row);
-        window_._save_active_playlist();
+        window_.save_active_playlist();
         window_.show_status(vellora::tr("Set Rating WMP to %1/5 and saved it to the playlist.",
                                         "評価 WMPを %1/5 に設定し、プレイリストへ保存しました。")
                                 .arg(rating),
@@ -62,7 +62,7 @@ void PlaybackController::_rating_changed(int row, int previous, int rating)
     try {
         window_.save_track_file(*track);
     } catch (const std::exception &error) {
-        if (_is_probable_file_lock_error(error)) {
+        if (is_probable_file_lock_error(error)) {
             _hold_rating(track, rating);
             return;
         }
@@ -106,7 +106,7 @@ void PlaybackController::_flush_pending_playback_ratings(bool announce)
     }
     pending_playback_ratings_ = std::move(still_held);
     if (written > 0)
-        window_._save_active_playlist();
+        window_.save_active_playlist();
     const QString failed = vellora::tr("Some deferred ratings could not be saved: ",
                                        "一部の保留中レーティングを保存できませんでした: ");
     if (!announce) {

@@ -10,7 +10,7 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 
-AppliedGain PlaybackController::_replaygain_for(const TrackPtr &track)
+AppliedGain PlaybackController::replaygain_for(const TrackPtr &track)
 {
     if (!track)
         return {};
@@ -29,7 +29,7 @@ void PlaybackController::apply_replaygain_settings(const ReplayGainSettings &set
 void PlaybackController::replaygain_values_changed()
 {
     if (current_track_) {
-        const AppliedGain gain = _replaygain_for(current_track_);
+        const AppliedGain gain = replaygain_for(current_track_);
         // The exclusive engine applies it to what it decodes from now on, a moment ahead of what
         // is heard; the shared one through the output's volume at once.
         if (_is_exclusive_mode())
@@ -41,7 +41,7 @@ void PlaybackController::replaygain_values_changed()
             window_.show_status(note, 4000);
     }
     if (preloaded_track_)
-        shared_->set_preload_gain(shared_volume_factor(_replaygain_for(preloaded_track_)));
+        shared_->set_preload_gain(shared_volume_factor(replaygain_for(preloaded_track_)));
 }
 
 } // namespace vellora

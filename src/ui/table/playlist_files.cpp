@@ -47,15 +47,15 @@ QString PlaylistFiles::import_m3u_file(const QString &path)
         return {};
     }
     const QString name = unique_playlist_name(file_stem(QFileInfo(path).fileName()), window_.store().names());
-    window_._save_active_playlist();
+    window_.save_active_playlist();
     Json entries = Json::array();
     for (const QString &file : std::as_const(import.paths))
         entries.push_back(file.toStdString());
     window_.store().playlists.set(name, entries);
-    window_._save_store_and_open(name);
+    window_.save_store_and_open(name);
     // Say what was kept and what was left out, and why: a line that names nothing usable is not
     // silently lost.
-    const QString summary = m3u_import_summary(window_._playlist_display_name(name), import);
+    const QString summary = m3u_import_summary(window_.playlist_display_name(name), import);
     window_.show_status(summary, 10000);
     if (!import.skipped.empty())
         window_.dialogs().inform(&window_, vellora::tr("Import Playlist", "プレイリストを読み込む"),

@@ -130,7 +130,7 @@ void TrackCheck::apply(const std::vector<CheckResult> &results)
         if (result.fresh->path != result.track->path && !model.is_missing(result.track.get()))
             continue;                  // renamed by us meanwhile: the new name is read at the next check
         *result.track = *result.fresh; // in place: the record keeps its identity
-        window_._refresh_checkpoint(result.track);
+        window_.refresh_edit_checkpoint(result.track);
         changed << row;
     }
     model.set_missing(gone, true);

@@ -48,7 +48,7 @@ ArtworkActions::ArtworkActions(MainWindow &window) : QObject(&window), window_(w
 
 QList<int> ArtworkActions::_artwork_target_rows() const
 {
-    return window_._selected_or_current_rows();
+    return window_.selected_or_current_rows();
 }
 
 void ArtworkActions::set_selected_artwork()
@@ -65,10 +65,10 @@ void ArtworkActions::set_selected_artwork()
         vellora::tr("Images (*.jpg *.jpeg *.png);;All files (*.*)",
                     "画像 (*.jpg *.jpeg *.png);;すべてのファイル (*.*)"));
     if (!path.isEmpty())
-        _apply_artwork_to_rows(path, rows);
+        apply_artwork_to_rows(path, rows);
 }
 
-void ArtworkActions::_artwork_dropped(const QString &path)
+void ArtworkActions::embed_dropped_artwork(const QString &path)
 {
     const QList<int> rows = _artwork_target_rows();
     if (rows.isEmpty()) {
@@ -80,10 +80,10 @@ void ArtworkActions::_artwork_dropped(const QString &path)
                 "を使用できます。"));
         return;
     }
-    _apply_artwork_to_rows(path, rows);
+    apply_artwork_to_rows(path, rows);
 }
 
-int ArtworkActions::_apply_artwork_to_rows(const QString &image_path, const QList<int> &rows)
+int ArtworkActions::apply_artwork_to_rows(const QString &image_path, const QList<int> &rows)
 {
     if (QImageReader(image_path).read().isNull()) {
         window_.dialogs().warn(&window_, vellora::tr("Artwork", "アートワーク"),

@@ -19,9 +19,9 @@ public:
     explicit ArtworkActions(MainWindow &window);
 
     void set_selected_artwork();
-    void _artwork_dropped(const QString &path);
+    void embed_dropped_artwork(const QString &path);
     // Embeds the image into the rows' files at once; returns the number of files written.
-    int _apply_artwork_to_rows(const QString &image_path, const QList<int> &rows);
+    int apply_artwork_to_rows(const QString &image_path, const QList<int> &rows);
     void remove_selected_artwork();
 
 private:

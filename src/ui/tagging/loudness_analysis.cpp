@@ -88,7 +88,7 @@ void LoudnessAnalysis::analyze_loudness()
 {
     const std::vector<TrackPtr> &all = window_.model().tracks();
     std::vector<TrackPtr> tracks;
-    const QList<int> rows = window_._selected_rows();
+    const QList<int> rows = window_.selected_rows();
     if (rows.isEmpty()) {
         tracks = all;
     } else {
@@ -102,10 +102,10 @@ void LoudnessAnalysis::analyze_loudness()
             vellora::tr("There are no tracks to analyze.", "解析するトラックがありません。"));
         return;
     }
-    _analyze_tracks(tracks);
+    analyze_tracks(tracks);
 }
 
-std::vector<LoudnessResult> LoudnessAnalysis::_analyze_tracks(const std::vector<TrackPtr> &tracks)
+std::vector<LoudnessResult> LoudnessAnalysis::analyze_tracks(const std::vector<TrackPtr> &tracks)
 {
     const QString title = vellora::tr("Analyze Loudness", "ラウドネスを解析");
     std::vector<LoudnessItem> items;

@@ -33,7 +33,7 @@ public:
     // The command: the rows to measure are the selected ones, or all rows.
     void analyze_loudness();
     // Measures and (after the confirmation) stores; the results, for the caller to look at.
-    std::vector<LoudnessResult> _analyze_tracks(const std::vector<TrackPtr> &tracks);
+    std::vector<LoudnessResult> analyze_tracks(const std::vector<TrackPtr> &tracks);
     void configure_replaygain();
 
     // The threads a scan uses (0: one per processor).

@@ -49,7 +49,7 @@ public:
         move_files_with_sidecars(reversed_moves(moves_));
         for (const Renamed &item : renamed_)
             follow(*item.track, item.old_path, item.old_filename, item.new_path);
-        window_._save_active_playlist();
+        window_.save_active_playlist();
     }
 
     void redo() override
@@ -58,7 +58,7 @@ public:
         move_files_with_sidecars(moves_);
         for (const Renamed &item : renamed_)
             follow(*item.track, item.new_path, item.new_filename, item.old_path);
-        window_._save_active_playlist();
+        window_.save_active_playlist();
     }
 
 private:
@@ -66,7 +66,7 @@ private:
     {
         track.path = path;
         track.filename = filename;
-        window_._follow_renamed_track(track, previous);
+        window_.follow_renamed_track(track, previous);
     }
 
     MainWindow &window_;
@@ -112,7 +112,7 @@ void NamePatternWorkflow::retranslate()
 void NamePatternWorkflow::open_tags_from_name()
 {
     if (!window_.edit_mode()) {
-        window_._show_edit_mode_required();
+        window_.show_edit_mode_required();
         return;
     }
     PlaylistModel &model = window_.model();
@@ -120,7 +120,7 @@ void NamePatternWorkflow::open_tags_from_name()
         window_.show_status(vellora::tr("There are no tracks to edit.", "編集する楽曲がありません。"), 4000);
         return;
     }
-    QList<int> rows = window_._selected_rows();
+    QList<int> rows = window_.selected_rows();
     if (rows.isEmpty()) {
         for (int row = 0; row < model.rowCount(); ++row)
             rows << row;
@@ -166,7 +166,7 @@ void NamePatternWorkflow::open_custom_pattern()
 {
     PlaylistModel &model = window_.model();
     CustomPatternDialog dialog(
-        model.tracks(), window_._selected_rows(), custom_pattern_,
+        model.tracks(), window_.selected_rows(), custom_pattern_,
         [this](const QList<int> &rows, const QString &pattern) { return rename_rows_now(rows, pattern); },
         &window_);
     dialog.rename_now_button()->setVisible(window_.edit_mode());
@@ -197,7 +197,7 @@ void NamePatternWorkflow::open_custom_pattern()
 bool NamePatternWorkflow::rename_rows_now(const QList<int> &rows, const QString &pattern_text)
 {
     if (!window_.edit_mode()) {
-        window_._show_edit_mode_required();
+        window_.show_edit_mode_required();
         return false;
     }
     PlaylistModel &model = window_.model();
@@ -243,12 +243,12 @@ bool NamePatternWorkflow::rename_rows_now(const QList<int> &rows, const QString 
             item.new_path = resolved_path(item.new_path);
             item.track->path = item.new_path;
             item.track->filename = item.new_filename;
-            window_._follow_renamed_track(*item.track, item.old_path);
+            window_.follow_renamed_track(*item.track, item.old_path);
         }
         model.record_action(std::make_shared<RenameFilesAction>(window_, renamed, moves), renamed_rows);
         for (const int row : renamed_rows)
             Q_EMIT model.dataChanged(model.index(row, 0), model.index(row, model.columnCount() - 1));
-        window_._save_active_playlist();
+        window_.save_active_playlist();
         window_.show_status(
             vellora::tr("Renamed %1.", "%1 のファイル名を変更しました。").arg(tracks(renamed_rows.size())),
             6000);

@@ -63,7 +63,7 @@ void TagWorkflow::restore(const SettingsReader &stored)
 void TagWorkflow::open_bulk_edit_dialog()
 {
     if (!window_.edit_mode()) {
-        window_._show_edit_mode_required();
+        window_.show_edit_mode_required();
         return;
     }
     if (window_.model().rowCount() == 0) {
@@ -71,13 +71,13 @@ void TagWorkflow::open_bulk_edit_dialog()
         return;
     }
     const BulkEditRequest request{tag_columns_, bulk_tag_keys_, genre_suggestions_,
-                                  int(window_._selected_or_current_rows().size()),
+                                  int(window_.selected_or_current_rows().size()),
                                   window_.track_filter().shown_count()};
     const std::optional<BulkEditResult> result =
         window_.dialogs().ask_bulk_edit(&window_, request, [this] { return select_all_tracks(); });
     if (!result)
         return;
-    _apply_bulk_edit_values(window_._selected_or_current_rows(), result->values, result->artwork_requested,
+    _apply_bulk_edit_values(window_.selected_or_current_rows(), result->values, result->artwork_requested,
                             result->artwork_path);
 }
 
@@ -102,7 +102,7 @@ int TagWorkflow::_apply_bulk_edit_values(const QList<int> &rows,
     }
     const int changed = kept.empty() ? 0 : window_.model().apply_bulk_values(rows, kept);
     window_.playback().show_current_track_if_among(rows);
-    const int files = artwork_requested ? window_.artwork()._apply_artwork_to_rows(artwork_path, rows) : 0;
+    const int files = artwork_requested ? window_.artwork().apply_artwork_to_rows(artwork_path, rows) : 0;
 
     if (!kept.empty() && artwork_requested)
         window_.show_status(
@@ -153,7 +153,7 @@ void TagWorkflow::auto_number_tracks()
 
 void TagWorkflow::append_title_suffix()
 {
-    const QList<int> rows = window_._selected_or_current_rows();
+    const QList<int> rows = window_.selected_or_current_rows();
     if (rows.isEmpty()) {
         window_.dialogs().inform(
             &window_, vellora::tr("Title Suffix", "タイトル接尾辞"),
@@ -249,7 +249,7 @@ void TagWorkflow::configure_tag_columns()
     QHeaderView &header = *window_.table().horizontalHeader();
     for (int logical = 0; logical < window_.model().columnCount(); ++logical)
         header.moveSection(header.visualIndex(logical), logical);
-    window_._apply_table_column_widths();
+    window_.apply_table_column_widths();
     window_.model().retranslate();
     window_.show_status(
         vellora::tr("Updated %1 displayed tag columns.", "表示するタグ列を %1 件に更新しました。")

@@ -88,7 +88,7 @@ bool TrackBatch::proceed()
             work_(track, int(found - current.begin()));
             ++outcome_.done;
         } catch (const std::exception &error) {
-            if (attempt_ < int(std::size(RETRY_DELAYS_MS)) && _is_probable_file_lock_error(error)) {
+            if (attempt_ < int(std::size(RETRY_DELAYS_MS)) && is_probable_file_lock_error(error)) {
                 // Playback may be what holds it. The window waits behind the dialog meanwhile.
                 window_.playback().release_playback_sources();
                 progress_->show();

@@ -81,12 +81,12 @@ void BackgroundImageOptions::store_path(const QString &path)
 
 void BackgroundImageOptions::restore()
 {
-    const QString path = _migrate_saved_background_image(SettingsReader(settings_).background_image());
+    const QString path = migrate_saved_background_image(SettingsReader(settings_).background_image());
     if (!path.isEmpty() && !canvas_.set_background_image(path))
         store_path(QString());
 }
 
-void BackgroundImageOptions::_show_background_image_options(QWidget *parent)
+void BackgroundImageOptions::show_background_image_options(QWidget *parent)
 {
     const bool has_image = canvas_.has_background_image();
     QList<Dialogs::Choice> choices = {{u"Choose / Replace Image…"_s, QMessageBox::ActionRole}};
@@ -104,14 +104,14 @@ void BackgroundImageOptions::_show_background_image_options(QWidget *parent)
             u"Images (*.jpg *.jpeg *.png *.bmp *.webp);;All files (*.*)"_s, folders.folder(FileKind::Image));
         if (!file.isEmpty()) {
             folders.remember(FileKind::Image, file);
-            _install_background_image(file, parent);
+            install_background_image(file, parent);
         }
     } else if (choice == 1 && has_image) {
-        _remove_background_image(parent);
+        remove_background_image(parent);
     }
 }
 
-bool BackgroundImageOptions::_install_background_image(const QString &file_name, QWidget *parent)
+bool BackgroundImageOptions::install_background_image(const QString &file_name, QWidget *parent)
 {
     if (!QFileInfo(file_name).isFile() || QImageReader(file_name).read().isNull()) {
         dialogs_.warn(parent, TITLE, u"The selected file could not be loaded as an image."_s);
@@ -149,7 +149,7 @@ bool BackgroundImageOptions::_install_background_image(const QString &file_name,
     return true;
 }
 
-QString BackgroundImageOptions::_migrate_saved_background_image(const QString &stored_path)
+QString BackgroundImageOptions::migrate_saved_background_image(const QString &stored_path)
 {
     const QFileInfo stored(stored_path);
     if (stored_path.isEmpty() || !stored.isFile())
@@ -174,7 +174,7 @@ QString BackgroundImageOptions::_migrate_saved_background_image(const QString &s
     }
 }
 
-bool BackgroundImageOptions::_remove_background_image(QWidget *parent)
+bool BackgroundImageOptions::remove_background_image(QWidget *parent)
 {
     const QString stored = SettingsReader(settings_).background_image();
     if (!stored.isEmpty()) {

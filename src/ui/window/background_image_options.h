@@ -32,12 +32,12 @@ public:
     // when the image does not load.
     void restore();
 
-    void _show_background_image_options(QWidget *parent);
-    bool _install_background_image(const QString &file_name, QWidget *parent);
+    void show_background_image_options(QWidget *parent);
+    bool install_background_image(const QString &file_name, QWidget *parent);
     // The path to use from now on; the stored path unchanged when there is nothing to migrate or
     // the copy fails.
-    QString _migrate_saved_background_image(const QString &stored_path);
-    bool _remove_background_image(QWidget *parent);
+    QString migrate_saved_background_image(const QString &stored_path);
+    bool remove_background_image(QWidget *parent);
 
 private:
     void store_path(const QString &path);

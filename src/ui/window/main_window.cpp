@@ -73,7 +73,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     playlist_save_timer_ = new QTimer(this);
     playlist_save_timer_->setSingleShot(true);
     playlist_save_timer_->setInterval(250);
-    connect(playlist_save_timer_, &QTimer::timeout, this, &MainWindow::_save_active_playlist);
+    connect(playlist_save_timer_, &QTimer::timeout, this, &MainWindow::save_active_playlist);
 
     // 5. Actions and menus, then the widgets; the playback controller with its players drives
     // the transport bar and the now-playing panel.
@@ -90,18 +90,18 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
 
     // 10. The saved state; 11. the audio devices; 12. the playlist list; 13. the active playlist.
     _restore_state();
-    playback_->_refresh_audio_devices();
+    playback_->refresh_audio_devices();
     _populate_playlist_list();
     // A damaged playlist file met at start is told once the window is up and the active playlist
     // has loaded: never while the loading's own progress dialog is open, where two modal windows
     // would wait on each other.
     if (startup_load == StartupLoad::DuringConstruction) {
-        _load_playlist(active_playlist_);
+        load_playlist(active_playlist_);
         QTimer::singleShot(0, this, &MainWindow::_report_damaged_store);
     } else {
         _update_window_title();
         QTimer::singleShot(0, this, [this] {
-            _load_playlist(active_playlist_);
+            load_playlist(active_playlist_);
             _report_damaged_store();
         });
     }
@@ -139,7 +139,7 @@ void MainWindow::_restore_state()
     for (QAction *action : filename_group_->actions())
         action->setChecked(action->data().toString() == pattern);
     tag_workflow_->restore(stored);
-    _apply_table_column_widths();
+    apply_table_column_widths();
 
     volume_slider_->setValue(stored.volume());
     {
@@ -154,7 +154,7 @@ void MainWindow::_restore_state()
                                           repeat_combo_->currentData().toString());
     if (const int index = output_mode_combo_->findData(output_mode_name(stored.output_mode())); index >= 0)
         output_mode_combo_->setCurrentIndex(index);
-    playback_->_apply_output_mode_ui();
+    playback_->apply_output_mode_ui();
 
     if (const QByteArray state = stored.header_state(); !state.isEmpty())
         header_->restoreState(state);
@@ -186,7 +186,7 @@ void MainWindow::_report_damaged_store()
     dialogs().warn(this, vellora::tr("Playlists Damaged", "プレイリストの破損"), text);
 }
 
-QString MainWindow::_playlist_display_name(const QString &name) const
+QString MainWindow::playlist_display_name(const QString &name) const
 {
     return name == PLAYBACK_QUEUE ? vellora::tr("Playback Queue", "再生キュー") : name;
 }
@@ -203,13 +203,13 @@ void MainWindow::show_status(const QString &text, int timeout_ms)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!_confirm_close_with_unsaved_edits()) {
+    if (!confirm_close_with_unsaved_edits()) {
         event->ignore();
         return;
     }
     playback_->release_playback_sources();
     playback_->flush_pending_ratings();
-    _save_active_playlist();
+    save_active_playlist();
     track_check_->save_compacted();
     settings_->setValue(QString::fromLatin1(key::WINDOW_GEOMETRY), saveGeometry());
     settings_->setValue(QString::fromLatin1(key::HEADER_STATE), header_->saveState());

@@ -115,7 +115,7 @@ public:
     TrackCheck &track_check() const { return *track_check_; }
 
     // Shell (main_window.cpp)
-    QString _playlist_display_name(const QString &name) const;
+    QString playlist_display_name(const QString &name) const;
 
     // Look and language (main_window_settings.cpp)
     void apply_theme(const QString &theme, bool persist = true, bool announce = true);
@@ -124,12 +124,12 @@ public:
     void retranslate_ui(bool announce = false);
     void fit_all_columns_to_contents();
     void toggle_fullscreen();
-    void _apply_table_column_widths();
+    void apply_table_column_widths();
 
     // Playlists (main_window_playlists.cpp)
     void _populate_playlist_list();
-    void _load_playlist(const QString &name);
-    void _save_active_playlist();
+    void load_playlist(const QString &name);
+    void save_active_playlist();
     void add_files_dialog();
     void add_folder_dialog();
     void add_paths(const QStringList &paths);
@@ -139,7 +139,7 @@ public:
     void rename_playlist();
     void remove_playlist();
     void copy_tracks_to_playlist(const QString &playlist_name, const QList<int> &rows);
-    void _save_store_and_open(const QString &name);
+    void save_store_and_open(const QString &name);
 
     // About dialog and background image (main_window_about.cpp)
     void show_about_dialog();
@@ -158,22 +158,22 @@ public:
     // (true when every file was saved) when the batch finished inside the call; nothing while it
     // waits for a locked file. `then` is told the outcome either way, when it is known.
     // `report_success` false: a save on the way out (closing, updating) tells only of failures.
-    std::optional<bool> _save_tag_rows(const QList<int> &rows, bool report_success = true,
-                                       std::function<void(bool saved)> then = {});
+    std::optional<bool> save_tag_rows(const QList<int> &rows, bool report_success = true,
+                                      std::function<void(bool saved)> then = {});
     // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
     // them or stay. True when closing may go on.
-    bool _confirm_close_with_unsaved_edits();
-    void _sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
+    bool confirm_close_with_unsaved_edits();
+    void sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
     // A record whose file was renamed outside a save (Rename Now, its undo): the stored playlists
     // and its Cancel Editing checkpoint follow the new path and name.
-    void _follow_renamed_track(const Track &track, const QString &previous_path);
+    void follow_renamed_track(const Track &track, const QString &previous_path);
     // A record read again from its file: in Edit Mode its checkpoint becomes the file's new state.
-    void _refresh_checkpoint(const TrackPtr &track);
-    QList<int> _selected_rows() const;
-    QList<int> _selected_or_current_rows() const;
+    void refresh_edit_checkpoint(const TrackPtr &track);
+    QList<int> selected_rows() const;
+    QList<int> selected_or_current_rows() const;
     QString _filename_pattern() const;
     void _filename_pattern_selected(QAction *action);
-    void _show_edit_mode_required();
+    void show_edit_mode_required();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -21,7 +21,7 @@ void MainWindow::show_about_dialog()
 {
     AboutDialog dialog(QString::fromLatin1(APPLICATION_VERSION), this);
     connect(&dialog, &AboutDialog::secretActivated, &dialog,
-            [this, &dialog] { background_image_options()._show_background_image_options(&dialog); });
+            [this, &dialog] { background_image_options().show_background_image_options(&dialog); });
     dialog.exec();
 }
 

@@ -79,7 +79,7 @@ void MainWindow::_take_missing_checkpoints()
     }
 }
 
-void MainWindow::_refresh_checkpoint(const TrackPtr &track)
+void MainWindow::refresh_edit_checkpoint(const TrackPtr &track)
 {
     if (const auto found = edit_checkpoints_.find(track.get()); found != edit_checkpoints_.end())
         found->second.state = track->to_dict();
@@ -110,7 +110,7 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
         std::sort(dirty.begin(), dirty.end());
         if (!dirty.isEmpty()) {
             // Edit Mode closes once everything is saved (at once, or after a wait for a locked file).
-            _save_tag_rows(dirty, true, [this, announce](bool saved) {
+            save_tag_rows(dirty, true, [this, announce](bool saved) {
                 if (saved)
                     set_edit_mode(false, announce);
                 else
@@ -207,7 +207,7 @@ void MainWindow::cancel_edit_mode()
         10000);
 }
 
-bool MainWindow::_confirm_close_with_unsaved_edits()
+bool MainWindow::confirm_close_with_unsaved_edits()
 {
     if (!edit_mode_)
         return true;
@@ -229,7 +229,7 @@ bool MainWindow::_confirm_close_with_unsaved_edits()
         QList<int> rows(model_->dirty_rows().begin(), model_->dirty_rows().end());
         std::sort(rows.begin(), rows.end());
         auto waited = std::make_shared<bool>(false);
-        const std::optional<bool> saved = _save_tag_rows(rows, false, [this, waited](bool saved) {
+        const std::optional<bool> saved = save_tag_rows(rows, false, [this, waited](bool saved) {
             if (!saved) {
                 show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
                                         "保存が完了しなかったため、編集モードを継続します。"),
@@ -323,7 +323,7 @@ void MainWindow::undo_last_playlist_operation()
                 5000);
 }
 
-void MainWindow::_show_edit_mode_required()
+void MainWindow::show_edit_mode_required()
 {
     show_status(vellora::tr("Click Edit Mode at the top to change cells.",
                             "セルを変更するには、上部の「編集モード」を押してください。"),
@@ -342,7 +342,7 @@ void MainWindow::_table_double_clicked(const QModelIndex &index)
     playback_->play_row(index.row());
 }
 
-QList<int> MainWindow::_selected_rows() const
+QList<int> MainWindow::selected_rows() const
 {
     std::set<int> rows;
     for (const QModelIndex &index : table_->selected_cells())
@@ -350,9 +350,9 @@ QList<int> MainWindow::_selected_rows() const
     return QList<int>(rows.begin(), rows.end());
 }
 
-QList<int> MainWindow::_selected_or_current_rows() const
+QList<int> MainWindow::selected_or_current_rows() const
 {
-    QList<int> rows = _selected_rows();
+    QList<int> rows = selected_rows();
     if (rows.isEmpty() && table_->currentIndex().isValid() &&
         !table_->isRowHidden(table_->currentIndex().row()))
         rows << table_->currentIndex().row();
@@ -361,7 +361,7 @@ QList<int> MainWindow::_selected_or_current_rows() const
 
 void MainWindow::save_selected_tags()
 {
-    QList<int> rows = _selected_rows();
+    QList<int> rows = selected_rows();
     if (rows.isEmpty()) {
         // Under a filter, only the unsaved rows it shows.
         for (const int row : std::as_const(model_->dirty_rows())) {
@@ -374,7 +374,7 @@ void MainWindow::save_selected_tags()
         show_status(vellora::tr("Select tracks to save.", "保存する曲を選択してください。"), 4000);
         return;
     }
-    _save_tag_rows(rows);
+    save_tag_rows(rows);
 }
 
 QString MainWindow::_filename_pattern() const
@@ -407,8 +407,8 @@ void MainWindow::_filename_pattern_selected(QAction *action)
                     5000);
 }
 
-std::optional<bool> MainWindow::_save_tag_rows(const QList<int> &requested, bool report_success,
-                                               std::function<void(bool saved)> then)
+std::optional<bool> MainWindow::save_tag_rows(const QList<int> &requested, bool report_success,
+                                              std::function<void(bool saved)> then)
 {
     // The records are held by identity: the batch may wait for a locked file, and a row number
     // read before that may name another record after it.
@@ -450,7 +450,7 @@ std::optional<bool> MainWindow::_save_tag_rows(const QList<int> &requested, bool
                 track->path = resolved_path(destination);
                 track->filename = last_path_component(destination);
             }
-            _sync_saved_track_across_playlists(*track, previous_path);
+            sync_saved_track_across_playlists(*track, previous_path);
         } catch (...) {
             *track = unprepared;
             throw;
@@ -462,7 +462,7 @@ std::optional<bool> MainWindow::_save_tag_rows(const QList<int> &requested, bool
     const auto report = [this, pattern, report_success, then = std::move(then)](const BatchOutcome &outcome) {
         Q_EMIT model_->layoutAboutToBeChanged();
         Q_EMIT model_->layoutChanged();
-        _save_active_playlist();
+        save_active_playlist();
         _report_tag_save(outcome, pattern != u"off", report_success);
         if (then)
             then(outcome.complete());
@@ -507,9 +507,9 @@ void MainWindow::_report_tag_save(const BatchOutcome &outcome, bool renames, boo
             7000);
 }
 
-void MainWindow::_follow_renamed_track(const Track &track, const QString &previous_path)
+void MainWindow::follow_renamed_track(const Track &track, const QString &previous_path)
 {
-    _sync_saved_track_across_playlists(track, previous_path);
+    sync_saved_track_across_playlists(track, previous_path);
     for (auto &[record, checkpoint] : edit_checkpoints_) {
         if (record != &track || !checkpoint.state.is_object())
             continue;
@@ -518,7 +518,7 @@ void MainWindow::_follow_renamed_track(const Track &track, const QString &previo
     }
 }
 
-void MainWindow::_sync_saved_track_across_playlists(const Track &track, const QString &previous_path)
+void MainWindow::sync_saved_track_across_playlists(const Track &track, const QString &previous_path)
 {
     const QString previous = normalized_playlist_path(previous_path);
     const QString current = normalized_playlist_path(track.path);

@@ -19,7 +19,7 @@ void MainWindow::_connect_lyrics_windows()
     // The viewers follow the playing track, its position and the engine's state.
     lyrics_->set_playback_snapshot([playback] {
         return PlaybackSnapshot{playback->current_track(), playback->current_track_position(),
-                                playback->_playback_is_active(), playback->visualizer_active()};
+                                playback->playback_is_active(), playback->visualizer_active()};
     });
     connect(playback, &PlaybackController::trackStarted, lyrics_,
             [this, playback] { lyrics_->track_changed(playback->current_track()); });
@@ -32,7 +32,7 @@ void MainWindow::_connect_lyrics_windows()
             &LyricsWindows::set_visualizer_values);
 
     // The viewer's transport buttons and seek bar drive the window's transport.
-    connect(lyrics_, &LyricsWindows::seekRequested, playback, &PlaybackController::_seek_to);
+    connect(lyrics_, &LyricsWindows::seekRequested, playback, &PlaybackController::seek_to);
     connect(lyrics_, &LyricsWindows::playPauseRequested, playback, &PlaybackController::toggle_playback);
     connect(lyrics_, &LyricsWindows::stopRequested, playback, &PlaybackController::stop_playback);
     connect(lyrics_, &LyricsWindows::previousRequested, playback, &PlaybackController::play_previous);

@@ -60,7 +60,7 @@ void MainWindow::_populate_playlist_list()
     playlist_loading_ = true;
     playlist_list_->clear();
     for (const auto &[name, entries] : store_->playlists) {
-        auto *item = new QListWidgetItem(_playlist_display_name(name), playlist_list_);
+        auto *item = new QListWidgetItem(playlist_display_name(name), playlist_list_);
         item->setData(Qt::UserRole, name);
         if (name == active_playlist_)
             playlist_list_->setCurrentItem(item);
@@ -103,13 +103,13 @@ bool MainWindow::_show_read_progress(QProgressDialog &progress, qsizetype done, 
     return !progress.wasCanceled();
 }
 
-void MainWindow::_load_playlist(const QString &name)
+void MainWindow::load_playlist(const QString &name)
 {
     // Entries whose file is gone are kept, shown as missing.
     std::vector<Json> entries;
     if (const Json *stored = store_->playlists.find(name))
         entries.assign(stored->begin(), stored->end());
-    const QString display = _playlist_display_name(name);
+    const QString display = playlist_display_name(name);
     track_check_->stop();
     PlaylistRecords loaded =
         _read_tracks(entries, vellora::tr("Loading \"%1\"", "「%1」を読み込み中").arg(display));
@@ -146,15 +146,15 @@ void MainWindow::_save_store()
     }
 }
 
-void MainWindow::_save_store_and_open(const QString &name)
+void MainWindow::save_store_and_open(const QString &name)
 {
     _save_store();
     active_playlist_ = name;
     _populate_playlist_list();
-    _load_playlist(name);
+    load_playlist(name);
 }
 
-void MainWindow::_save_active_playlist()
+void MainWindow::save_active_playlist()
 {
     playlist_save_timer_->stop(); // a save already due would write the same
     if (!active_playlist_loaded_)
@@ -194,10 +194,10 @@ void MainWindow::_playlist_selected()
         item->data(Qt::UserRole).toString().isEmpty() ? item->text() : item->data(Qt::UserRole).toString();
     if (name == active_playlist_)
         return;
-    _save_active_playlist();
+    save_active_playlist();
     playback_->stop_playback();
     playback_->forget_current_track();
-    _load_playlist(name);
+    load_playlist(name);
 }
 
 void MainWindow::add_files_dialog()
@@ -326,9 +326,9 @@ void MainWindow::create_playlist()
             vellora::tr("A playlist with that name already exists.", "同じ名前が既にあります。"));
         return;
     }
-    _save_active_playlist();
+    save_active_playlist();
     store_->playlists.set(name, Json::array());
-    _save_store_and_open(name);
+    save_store_and_open(name);
 }
 
 void MainWindow::rename_playlist()
@@ -356,7 +356,7 @@ void MainWindow::rename_playlist()
                                      "同じ名前のプレイリストが既にあります。"));
         return;
     }
-    _save_active_playlist();
+    save_active_playlist();
     const OrderedMap<Json> previous = store_->playlists;
     store_->rename(active_playlist_, name);
     try {
@@ -392,7 +392,7 @@ void MainWindow::remove_playlist()
     if (!dialogs().ask_yes_no(this, vellora::tr("Delete Playlist", "プレイリストを削除"), question))
         return;
     store_->playlists.remove(active_playlist_);
-    _save_store_and_open(PLAYBACK_QUEUE);
+    save_store_and_open(PLAYBACK_QUEUE);
 }
 
 void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QList<int> &rows)
@@ -409,7 +409,7 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
     }
     if (selected.empty())
         return;
-    _save_active_playlist();
+    save_active_playlist();
 
     const Json previous = *store_->playlists.find(playlist_name);
     QSet<QString> identities;
@@ -447,7 +447,7 @@ void MainWindow::copy_tracks_to_playlist(const QString &playlist_name, const QLi
     }
     const qint64 added = qint64(additions.size());
     const qint64 skipped = qint64(selected.size()) - added;
-    const QString display = _playlist_display_name(playlist_name);
+    const QString display = playlist_display_name(playlist_name);
     QString message =
         vellora::tr("Added %1 to \"%2\".", "「%2」の末尾へ %1追加しました。").arg(tracks(added), display);
     if (skipped > 0)

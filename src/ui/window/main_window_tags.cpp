@@ -27,7 +27,8 @@ void MainWindow::_connect_tag_workflow()
     connect(a.remove_artwork, &QAction::triggered, artwork_, &ArtworkActions::remove_selected_artwork);
     connect(remove_artwork_button_, &QPushButton::clicked, artwork_,
             &ArtworkActions::remove_selected_artwork);
-    connect(artwork_label_, &ArtworkDropLabel::imageDropped, artwork_, &ArtworkActions::_artwork_dropped);
+    connect(artwork_label_, &ArtworkDropLabel::imageDropped, artwork_,
+            &ArtworkActions::embed_dropped_artwork);
     connect(a.title_suffix_settings, &QAction::triggered, tag_workflow_,
             &TagWorkflow::configure_title_suffixes);
     connect(a.genre_settings, &QAction::triggered, tag_workflow_, &TagWorkflow::configure_genre_suggestions);

@@ -358,7 +358,7 @@ QWidget *MainWindow::_create_table_panel()
     table_hint_->setObjectName(u"tableHint"_s);
     table_hint_->setContentsMargins(8, 4, 8, 6);
     layout->addWidget(table_hint_);
-    _apply_table_column_widths();
+    apply_table_column_widths();
     return panel;
 }
 
@@ -531,7 +531,7 @@ void MainWindow::_create_playback_controller()
     playback_ = std::make_unique<PlaybackController>(*this, widgets);
 }
 
-void MainWindow::_apply_table_column_widths()
+void MainWindow::apply_table_column_widths()
 {
     // Never narrower than the header's own text needs (with the style's padding and the sort mark):
     // a centred title cut at both ends ("rack Tota") reads as nothing.
@@ -591,7 +591,7 @@ void MainWindow::_refresh_undo_action_text()
 
 void MainWindow::_update_window_title()
 {
-    setWindowTitle(PRODUCT_NAME + u" — "_s + _playlist_display_name(active_playlist_));
+    setWindowTitle(PRODUCT_NAME + u" — "_s + playlist_display_name(active_playlist_));
 }
 
 void MainWindow::retranslate_ui(bool announce)
@@ -776,7 +776,7 @@ void MainWindow::_connect_signals()
     connect(a.save_tags, &QAction::triggered, this, &MainWindow::save_selected_tags);
     connect(save_tags_button_, &QPushButton::clicked, this, &MainWindow::save_selected_tags);
     connect(table_, &SpreadsheetTableView::undoRequested, this, &MainWindow::undo_last_edit);
-    connect(table_, &SpreadsheetTableView::editModeRequired, this, &MainWindow::_show_edit_mode_required);
+    connect(table_, &SpreadsheetTableView::editModeRequired, this, &MainWindow::show_edit_mode_required);
     connect(table_, &QAbstractItemView::doubleClicked, this, &MainWindow::_table_double_clicked);
 
     connect(add_button_, &QPushButton::clicked, this, &MainWindow::add_files_dialog);

@@ -55,7 +55,7 @@ bool UpdateFlow::apply_update_package_file(const QString &path)
         return false;
     // Unsaved tag edits are settled (saved or discarded) before the installer starts: once it runs,
     // the window must close, and a Cancel or a failed save there would leave it waiting.
-    if (!window_._confirm_close_with_unsaved_edits()) {
+    if (!window_.confirm_close_with_unsaved_edits()) {
         window_.show_status(vellora::tr("The update was not started: the tag edits are still unsaved.",
                                         "タグ編集が未保存のため、アップデートを開始しませんでした。"),
                             8000);
