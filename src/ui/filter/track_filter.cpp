@@ -459,8 +459,7 @@ void TrackFilter::update_count_label()
         return;
     }
     const int total = int(model_.tracks().size());
-    count_label_->setText(current_language() == u"ja" ? u"%1曲中%2曲"_s.arg(total).arg(shown_count_)
-                                                      : u"%1 of %2 tracks"_s.arg(shown_count_).arg(total));
+    count_label_->setText(vellora::tr("%1 of %2 tracks", "%2曲中%1曲").arg(shown_count_).arg(total));
     count_label_->show();
 }
 
