@@ -180,8 +180,12 @@ protected:
 
 private:
     void _report_tag_save(const BatchOutcome &outcome, bool renames, bool report_success);
-    // Construction (main_window_ui.cpp)
+    // Actions and menus (main_window_menus.cpp)
     void _build_actions();
+    void _retranslate_menus();
+    void _refresh_undo_action_text();
+    void _connect_signals();
+    // Construction (main_window_ui.cpp)
     void _build_ui();
     QWidget *_create_top_bar();
     QWidget *_create_playlist_panel();
@@ -189,7 +193,6 @@ private:
     QWidget *_create_now_playing_panel();
     QWidget *_create_transport_bar();
     void _create_playback_controller();
-    void _connect_signals();
     void _connect_lyrics_windows();
     void _restore_state();
     void _report_damaged_store();
@@ -200,7 +203,6 @@ private:
     void _sync_edit_mode_controls(bool enabled);
     void _table_double_clicked(const QModelIndex &index);
     void _take_missing_checkpoints();
-    void _refresh_undo_action_text();
     void _refresh_redo_action();
     void _connect_tag_workflow();
     void _show_header_menu(const QPoint &position);
