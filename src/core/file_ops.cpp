@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <cerrno>
 #include <csignal>
 
 namespace vellora {
@@ -39,6 +40,22 @@ void remove_stale_working_copies(const QString &folder)
         QDir(absolute).entryList({QStringLiteral("*.vlr-save-*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         remove_unheld_working_copy(QDir(absolute).filePath(name));
+}
+
+bool is_errno_lock_code(int value)
+{
+    switch (value) {
+    case EACCES:
+    case EPERM:
+    case EAGAIN:
+    case EALREADY:
+    case EINPROGRESS:
+    case EBUSY:
+    case ETXTBSY:
+        return true;
+    default:
+        return value == EWOULDBLOCK;
+    }
 }
 
 void report_file_size_limit_as_error()

@@ -88,6 +88,9 @@ std::error_code last_os_error();
 // True for the operating system's own codes of a file held by another program: on Windows access
 // denied, sharing violation and lock violation; elsewhere the permission and busy errnos.
 bool is_os_lock_code(const std::error_code &code);
+// True for the errno values of a file held by another program (permission and busy), which every
+// platform's C library reports in the generic category.
+bool is_errno_lock_code(int value);
 
 // A write past the process's file-size limit (ulimit -f) then fails with the system's "File too
 // large", reported like any other failed write, instead of the signal ending the program without a

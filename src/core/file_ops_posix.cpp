@@ -121,20 +121,9 @@ std::error_code last_os_error()
 
 bool is_os_lock_code(const std::error_code &code)
 {
-    if (code.category() != std::system_category() && code.category() != std::generic_category())
-        return false;
-    switch (code.value()) {
-    case EACCES:
-    case EPERM:
-    case EAGAIN:
-    case EALREADY:
-    case EINPROGRESS:
-    case EBUSY:
-    case ETXTBSY:
-        return true;
-    default:
-        return code.value() == EWOULDBLOCK;
-    }
+    const bool os_code =
+        code.category() == std::system_category() || code.category() == std::generic_category();
+    return os_code && is_errno_lock_code(code.value());
 }
 
 void ensure_writable(const QString &path)

@@ -42,20 +42,8 @@ bool is_os_lock_code(const std::error_code &code)
     if (code.category() == std::system_category())
         return code.value() == ERROR_ACCESS_DENIED || code.value() == ERROR_SHARING_VIOLATION ||
                code.value() == ERROR_LOCK_VIOLATION || code.value() == ERROR_UNABLE_TO_REMOVE_REPLACED;
-    if (code.category() == std::generic_category()) {
-        switch (code.value()) {
-        case EACCES:
-        case EPERM:
-        case EAGAIN:
-        case EALREADY:
-        case EINPROGRESS:
-        case EBUSY:
-        case ETXTBSY:
-            return true;
-        default:
-            return code.value() == EWOULDBLOCK;
-        }
-    }
+    if (code.category() == std::generic_category())
+        return is_errno_lock_code(code.value());
     return false;
 }
 
