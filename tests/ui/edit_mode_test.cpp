@@ -50,6 +50,18 @@ protected:
         return nullptr;
     }
     TrackPtr row(int index) const { return window->model().tracks()[index]; }
+    // The first `locked` saves find their file locked by another program (EBUSY); later ones write
+    // it. `attempts` counts every try.
+    void lock_first_saves(int locked)
+    {
+        attempts = 0;
+        window->set_tag_saver([this, locked](Track &track) -> QString {
+            if (++attempts <= locked)
+                throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
+            return save_track_tags(track);
+        });
+    }
+    int attempts = 0;
 };
 
 TEST_F(EditModeTest, LeavingSavesExactlyTheDirtyRows)
@@ -224,12 +236,7 @@ TEST_F(EditModeTest, TrackNumbersAndRenamesFollowThePattern)
 TEST_F(EditModeTest, LockedFilesAreRetried)
 {
     add({"01.mp3"});
-    int attempts = 0;
-    window->set_tag_saver([&](Track &track) -> QString {
-        if (++attempts < 3)
-            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
-        return save_track_tags(track);
-    });
+    lock_first_saves(2);
     window->set_edit_mode(true);
     edit(0, "title", u"Retried"_s);
     window->set_edit_mode(false);
@@ -267,12 +274,7 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
 TEST_F(EditModeTest, ALockedFileIsRetriedFromATimerWithoutRunningEvents)
 {
     add({"01.mp3"});
-    int attempts = 0;
-    window->set_tag_saver([&](Track &track) -> QString {
-        if (++attempts < 3)
-            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
-        return save_track_tags(track);
-    });
+    lock_first_saves(2);
     window->set_edit_mode(true);
     edit(0, "title", u"Later"_s);
     bool posted_event_ran = false;
@@ -298,12 +300,7 @@ TEST_F(EditModeTest, ALockedFileIsRetriedFromATimerWithoutRunningEvents)
 TEST_F(EditModeTest, ACloseThatWaitsForALockedFileClosesOnceSaved)
 {
     add({"01.mp3"});
-    int attempts = 0;
-    window->set_tag_saver([&](Track &track) -> QString {
-        if (++attempts < 2)
-            throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
-        return save_track_tags(track);
-    });
+    lock_first_saves(1);
     window->show();
     window->set_edit_mode(true);
     edit(0, "title", u"Closing"_s);
