@@ -482,7 +482,7 @@ bool contains_text(QStringView text, QStringView needle)
 }
 
 // The folded value of the segment-th key in a searched text.
-QStringView segment_of(const QString &words_text, int segment)
+QStringView segment_of(QStringView words_text, int segment)
 {
     qsizetype start = 0;
     for (int i = 0; i < segment; ++i) {
@@ -492,7 +492,7 @@ QStringView segment_of(const QString &words_text, int segment)
         ++start;
     }
     const qsizetype end = words_text.indexOf(VALUE_END, start);
-    return QStringView(words_text).mid(start, end < 0 ? -1 : end - start);
+    return words_text.mid(start, end < 0 ? -1 : end - start);
 }
 
 } // namespace
@@ -510,18 +510,18 @@ static_assert(std::tuple_size_v<decltype(TrackNumbers::values)> == size_t(Number
 
 namespace {
 
-std::optional<double> number_of(int number, const Track &track, const TrackNumbers *numbers)
+std::optional<double> number_of(int number, const Track &track, const double *const *numbers, size_t row)
 {
     if (!numbers)
         return track_number_value(track, Number(number));
-    const double value = numbers->values[size_t(number)];
+    const double value = numbers[number][row];
     return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
 
 } // namespace
 
-bool TrackQuery::term_matches(const Term &term, const Track &track, const QString &words_text,
-                              const TrackNumbers *numbers) const
+bool TrackQuery::term_matches(const Term &term, const Track &track, QStringView words_text,
+                              const double *const *numbers, size_t row) const
 {
     switch (term.kind) {
     case Term::Kind::Word:
@@ -540,10 +540,10 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
             return segment_of(words_text, term.segment).trimmed().isEmpty();
         if (term.field != RATING_WMP_KEY && is_tag_key(term.field))
             return field_text(track, term.field).trimmed().isEmpty();
-        return !number_of(term.number, track, numbers).has_value();
+        return !number_of(term.number, track, numbers, row).has_value();
     case Term::Kind::Compare:
     case Term::Kind::Range: {
-        const std::optional<double> value = number_of(term.number, track, numbers);
+        const std::optional<double> value = number_of(term.number, track, numbers, row);
         if (!value)
             return false;
         if (term.kind == Term::Kind::Range)
@@ -565,14 +565,34 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
     return false;
 }
 
-bool TrackQuery::matches(const Track &track, const QString &words_text, const TrackNumbers *numbers) const
+bool TrackQuery::matches(const Track &track, QStringView words_text, const TrackNumbers *numbers) const
+{
+    if (!numbers)
+        return matches_at(track, words_text, nullptr, 0);
+    std::array<const double *, std::tuple_size_v<decltype(TrackNumbers::values)>> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = &numbers->values[i];
+    return matches_at(track, words_text, fields.data(), 0);
+}
+
+bool TrackQuery::matches(const Track &track, QStringView words_text, const NumberColumns &numbers,
+                         size_t row) const
+{
+    std::array<const double *, std::tuple_size_v<decltype(TrackNumbers::values)>> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = numbers.columns[i].data();
+    return matches_at(track, words_text, fields.data(), row);
+}
+
+bool TrackQuery::matches_at(const Track &track, QStringView words_text, const double *const *numbers,
+                            size_t row) const
 {
     if (groups_.empty())
         return true;
     for (const std::vector<Term> &group : groups_) {
         bool all = true;
         for (const Term &term : group) {
-            if (term_matches(term, track, words_text, numbers) == term.negated) {
+            if (term_matches(term, track, words_text, numbers, row) == term.negated) {
                 all = false;
                 break;
             }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace vellora {
@@ -35,6 +36,13 @@ struct TrackNumbers
     std::array<double, 10> values; // indexed by the term's `number`
 };
 
+// The numbers of many tracks kept a column per field, row after row, so that a numeric term over
+// every row reads its one column in order.
+struct NumberColumns
+{
+    std::array<std::vector<double>, std::tuple_size_v<decltype(TrackNumbers::values)>> columns;
+};
+
 // A filter over tracks, read from the query language:
 //   word            every word must occur in some searched value (AND)
 //   "a phrase"      the words together, as typed
@@ -61,7 +69,9 @@ public:
     bool reads_numbers() const;
     // `words_text` is folded_search_text of the track over the searched keys; `numbers`, when
     // given, are TrackNumbers::of the track.
-    bool matches(const Track &track, const QString &words_text, const TrackNumbers *numbers = nullptr) const;
+    bool matches(const Track &track, QStringView words_text, const TrackNumbers *numbers = nullptr) const;
+    // The same, with the track's numbers at `row` of `numbers`.
+    bool matches(const Track &track, QStringView words_text, const NumberColumns &numbers, size_t row) const;
     // True when every track this query matches is also matched by `previous`, as when the user
     // typed more of the same query: then only the previous matches need testing.
     bool narrows(const TrackQuery &previous) const;
@@ -84,8 +94,11 @@ public:
     };
 
 private:
-    bool term_matches(const Term &term, const Track &track, const QString &words_text,
-                      const TrackNumbers *numbers) const;
+    // `numbers`, when given, holds a pointer per numeric field; the track's number is at `row`.
+    bool matches_at(const Track &track, QStringView words_text, const double *const *numbers,
+                    size_t row) const;
+    bool term_matches(const Term &term, const Track &track, QStringView words_text,
+                      const double *const *numbers, size_t row) const;
 
     // Alternatives (|), each a list of terms that must all hold.
     std::vector<std::vector<Term>> groups_;

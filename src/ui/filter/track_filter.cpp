@@ -72,7 +72,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) { set_query(text); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        folded_.assign(model_.tracks().size(), {});
+        folded_.assign(model_.tracks().size());
         new_generation();
         refresh_search_keys();
         reapply_from_view();
@@ -86,19 +86,17 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
         moving_.clear();
         moving_.reserve(qsizetype(folded_.size()));
-        for (Folded &folded : folded_) {
-            if (folded.track)
-                moving_.insert(folded.track, std::move(folded));
+        for (size_t row = 0; row < folded_.size(); ++row) {
+            if (folded_.track(row))
+                moving_.insert(folded_.track(row), qint64(row));
         }
     });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
         const std::vector<TrackPtr> &tracks = model_.tracks();
-        folded_.assign(tracks.size(), {});
-        for (size_t row = 0; row < tracks.size(); ++row) {
-            const auto it = moving_.constFind(tracks[row].get());
-            if (it != moving_.constEnd())
-                folded_[row] = *it;
-        }
+        std::vector<qint64> from(tracks.size(), -1);
+        for (size_t row = 0; row < tracks.size(); ++row)
+            from[row] = moving_.value(tracks[row].get(), -1);
+        folded_.reorder(from);
         moving_.clear();
         sorted_ = true;
         new_generation();
@@ -117,7 +115,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &top_left, const QModelIndex &bottom_right) {
                 for (int row = top_left.row(); row <= bottom_right.row() && row < int(folded_.size()); ++row)
-                    folded_[size_t(row)] = {};
+                    folded_.forget(size_t(row));
                 new_generation();
                 fold_ahead();
             });
@@ -205,24 +203,23 @@ void TrackFilter::reapply_from_view()
     update_count_label();
 }
 
-const TrackFilter::Folded &TrackFilter::folded(int row)
+void TrackFilter::fold(int row)
 {
     const Track *track = model_.tracks()[size_t(row)].get();
     if (folded_.size() != model_.tracks().size())
         folded_.resize(model_.tracks().size());
-    Folded &record = folded_[size_t(row)];
-    if (record.track != track)
-        record = {track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track), numbers_epoch_};
-    else if (record.numbers_of != numbers_epoch_)
-        record.numbers = TrackNumbers::of(*track);
-    record.numbers_of = numbers_epoch_;
-    return record;
+    if (folded_.track(size_t(row)) != track)
+        folded_.set(size_t(row), track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track),
+                    numbers_epoch_);
+    else if (folded_.numbers_of(size_t(row)) != numbers_epoch_)
+        folded_.set_numbers(size_t(row), TrackNumbers::of(*track), numbers_epoch_);
 }
 
 bool TrackFilter::row_matches(const TrackQuery &query, int row)
 {
-    const Folded &record = folded(row);
-    return query.matches(*model_.tracks()[size_t(row)], record.text, &record.numbers);
+    fold(row);
+    return query.matches(*model_.tracks()[size_t(row)], folded_.text(size_t(row)), folded_.numbers(),
+                         size_t(row));
 }
 
 bool TrackFilter::folding() const
@@ -232,8 +229,8 @@ bool TrackFilter::folding() const
 
 bool TrackFilter::ready(size_t row, bool numbers) const
 {
-    const Folded &record = folded_[row];
-    return record.track == model_.tracks()[row].get() && (!numbers || record.numbers_of == numbers_epoch_);
+    return folded_.track(row) == model_.tracks()[row].get() &&
+           (!numbers || folded_.numbers_of(row) == numbers_epoch_);
 }
 
 void TrackFilter::new_generation()
@@ -263,26 +260,32 @@ void TrackFilter::fold_slice()
     // Rows folded or waiting already (those a keystroke folded meanwhile) cost only a look.
     for (; fold_next_ < tracks.size() && batch.rows.size() < BATCH_ROWS && numbers_read < NUMBERS_SLICE_ROWS;
          ++fold_next_) {
-        Folded &record = folded_[fold_next_];
         const Track *track = tracks[fold_next_].get();
-        if (record.track != track) {
-            if (record.waiting_in != generation_) {
-                record.waiting_in = generation_;
+        if (folded_.track(fold_next_) != track) {
+            if (folded_.waiting_in(fold_next_) != generation_) {
+                folded_.set_waiting_in(fold_next_, generation_);
                 batch.rows.push_back({int(fold_next_), track, {}, {}});
                 batch.copies.push_back(*track);
             }
-        } else if (record.numbers_of != numbers_epoch_) {
-            record.numbers = TrackNumbers::of(*track);
-            record.numbers_of = numbers_epoch_;
+        } else if (folded_.numbers_of(fold_next_) != numbers_epoch_) {
+            folded_.set_numbers(fold_next_, TrackNumbers::of(*track), numbers_epoch_);
             ++numbers_read;
             offer(int(fold_next_), to_show);
         }
     }
     if (!batch.rows.empty())
         folder_->fold(std::move(batch));
-    if (fold_next_ >= tracks.size())
+    if (fold_next_ >= tracks.size()) {
         fold_timer_->stop();
+        compact_texts();
+    }
     show_offered(to_show);
+}
+
+void TrackFilter::compact_texts()
+{
+    if (!folding() && folded_.wants_compacting())
+        folded_.compact();
 }
 
 void TrackFilter::receive(FoldBatch &batch)
@@ -295,10 +298,11 @@ void TrackFilter::receive(FoldBatch &batch)
         const size_t at = size_t(row.row);
         if (at >= folded_.size() || at >= tracks.size() || tracks[at].get() != row.track)
             continue;
-        folded_[at] = {row.track, std::move(row.text), row.numbers, numbers_epoch_};
+        folded_.set(at, row.track, row.text, row.numbers, numbers_epoch_);
         offer(row.row, to_show);
     }
     show_offered(to_show);
+    compact_texts();
 }
 
 void TrackFilter::offer(int row, std::vector<int> &to_show)
@@ -329,8 +333,8 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
     std::vector<int> to_hide, to_show, waiting;
     const auto test = [&](int row) {
         const bool shown = shown_[size_t(row)];
-        const Folded &record = folded_[size_t(row)];
-        const bool match = query.matches(*tracks[size_t(row)], record.text, &record.numbers);
+        const bool match =
+            query.matches(*tracks[size_t(row)], folded_.text(size_t(row)), folded_.numbers(), size_t(row));
         if (match && !shown)
             to_show.push_back(row);
         else if (!match && shown)
@@ -351,7 +355,7 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
     const bool now = waiting.size() <= FOLD_NOW_ROWS;
     for (const int row : waiting) {
         if (now) {
-            folded(row);
+            fold(row);
             test(row);
         } else if (shown_[size_t(row)]) {
             to_hide.push_back(row);
@@ -397,7 +401,7 @@ void TrackFilter::rows_inserted(int first, int last)
 {
     shown_.insert(shown_.begin() + first, size_t(last - first + 1), 1);
     if (size_t(first) <= folded_.size())
-        folded_.insert(folded_.begin() + first, size_t(last - first + 1), Folded{});
+        folded_.insert(size_t(first), size_t(last - first + 1));
     shown_count_ += last - first + 1;
     new_generation();
     fold_ahead();
@@ -429,7 +433,7 @@ void TrackFilter::rows_removed(int first, int last)
         shown_count_ -= shown_[size_t(row)];
     shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
     if (size_t(last) < folded_.size())
-        folded_.erase(folded_.begin() + first, folded_.begin() + last + 1);
+        folded_.erase(size_t(first), size_t(last) + 1);
     new_generation();
     fold_ahead();
     update_count_label();
@@ -444,7 +448,7 @@ void TrackFilter::refresh_search_keys()
     }
     if (keys != search_keys_) {
         search_keys_ = keys;
-        folded_.assign(model_.tracks().size(), {});
+        folded_.assign(model_.tracks().size());
         new_generation();
         if (query_)
             query_->bind(search_keys_);
