@@ -6,8 +6,17 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VELLORA_SSE2 1
+#else
+#define VELLORA_SSE2 0
+#endif
 
 namespace vellora {
 
@@ -460,23 +469,45 @@ void TrackQuery::bind(const QStringList &search_keys)
 
 namespace {
 
-// Whether `needle` occurs in `text`. QString::contains compares short texts a character at a time;
-// finding the needle's first character with the vectorised one-character search and comparing
-// the rest from there answers several times sooner over the short folded texts a filter tests.
+// Whether `needle` occurs in `text`, both folded. A filter asks this of every row at a keystroke,
+// over short texts, so the search is inline: eight places at a time are tested for the needle's
+// first two characters together (one character alone leaves many places to compare in vain, in
+// "album" and "kbps" for "be"), and the rest of the needle is compared only where both hold.
 bool contains_text(QStringView text, QStringView needle)
 {
-    if (needle.size() <= 1)
-        return needle.isEmpty() || text.contains(needle.front());
-    const QChar first = needle.front();
-    const QStringView rest = needle.mid(1);
-    const qsizetype last = text.size() - needle.size();
-    for (qsizetype from = 0; from <= last;) {
-        const qsizetype at = text.indexOf(first, from);
-        if (at < 0 || at > last)
-            return false;
-        if (text.mid(at + 1, rest.size()) == rest)
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (n > text.size())
+        return false;
+    const char16_t *s = text.utf16();
+    const char16_t *p = needle.utf16();
+    const qsizetype last = text.size() - n; // the last place the needle can start
+    const auto rest_at = [&](qsizetype at) { return std::equal(p + 1, p + n, s + at + 1); };
+    qsizetype at = 0;
+#if VELLORA_SSE2
+    // Places at..at+7 are tested together while the block's last place plus one more character
+    // (the second of a pair, or past the end for a one-character needle) is inside the text.
+    const __m128i first = _mm_set1_epi16(short(p[0]));
+    const __m128i second = _mm_set1_epi16(short(n > 1 ? p[1] : 0));
+    for (; at + 7 <= last && at + 8 < text.size(); at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at));
+        __m128i hits = _mm_cmpeq_epi16(here, first);
+        if (n > 1) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at + 1));
+            hits = _mm_and_si128(hits, _mm_cmpeq_epi16(next, second));
+        }
+        // Two bits a place.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1, mask &= mask - 1) {
+            if (rest_at(at + std::countr_zero(mask) / 2))
+                return true;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (s[at] == p[0] && rest_at(at))
             return true;
-        from = at + 1;
     }
     return false;
 }
