@@ -645,13 +645,12 @@ bool TrackQuery::reads_numbers() const
     return false;
 }
 
-bool TrackQuery::narrows(const TrackQuery &previous) const
+namespace {
+
+// Whether every track the terms `now` all hold for also has every term of `before`: `now` repeats
+// `before`, perhaps with longer texts to contain, and adds terms after it.
+bool group_narrows(const std::vector<Term> &now, const std::vector<Term> &before)
 {
-    if (previous.groups_.empty())
-        return true;
-    if (previous.groups_.size() != 1 || groups_.size() != 1)
-        return false;
-    const std::vector<Term> &before = previous.groups_.front(), &now = groups_.front();
     if (now.size() < before.size())
         return false;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -665,6 +664,21 @@ bool TrackQuery::narrows(const TrackQuery &previous) const
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TrackQuery::narrows(const TrackQuery &previous) const
+{
+    if (previous.groups_.empty())
+        return true;
+    if (groups_.empty())
+        return false;
+    // Each alternative must find only tracks that one of the previous alternatives found.
+    return std::all_of(groups_.begin(), groups_.end(), [&](const std::vector<Term> &group) {
+        return std::any_of(previous.groups_.begin(), previous.groups_.end(),
+                           [&](const std::vector<Term> &before) { return group_narrows(group, before); });
+    });
 }
 
 } // namespace vellora

@@ -168,7 +168,11 @@ TEST(TrackQueryTest, NarrowingIsRecognisedOnlyWhereItHolds)
         {"b", "a", false},
         {"be", "b", false},
         {"beatles", "beatles | live", false},
-        {"a | b", "a | bc", false},
+        {"a | b", "a | bc", true}, // each alternative finds only what one before it found
+        {"year:1990..1999 | m", "year:1990..1999 | mi", true},
+        {"a | b", "ab", true},
+        {"a | b", "a | c", false},
+        {"a | b", "c | a", false},
         {"rating>=4", "rating>=3", false},
         {"artist:b", "title:be", false},
     };
