@@ -93,10 +93,11 @@ struct FilterWindow
     // window paints it, once, from the update its changed rows asked for; a keystroke that changes
     // no row paints the field alone. Should a keystroke that changed the rows shown not have
     // painted the table, it is painted here and that time counted too.
-    double keystroke_ms(const std::function<void()> &key, double *cpu_ms = nullptr)
+    double keystroke_ms(const std::function<void()> &key, double *cpu_ms = nullptr,
+                        double *process_cpu_ms = nullptr)
     {
         QElapsedTimer timer;
-        const double cpu_start = thread_cpu_ms();
+        const double cpu_start = thread_cpu_ms(), process_start = process_cpu();
         const int changes_before = row_changes, paints_before = table_paints.count;
         timer.start();
         key();
@@ -105,12 +106,17 @@ struct FilterWindow
             table.viewport()->repaint();
         if (cpu_ms)
             *cpu_ms = thread_cpu_ms() - cpu_start;
+        if (process_cpu_ms)
+            *process_cpu_ms = process_cpu() - process_start;
         return double(timer.nsecsElapsed()) / 1e6;
     }
-    static double thread_cpu_ms()
+    static double thread_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
+    // Every thread's CPU time: the GUI thread's and that of a thread it shares a keystroke with.
+    static double process_cpu() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+    static double clock_ms(clockid_t clock)
     {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime(clock, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
     void clear()
@@ -177,16 +183,17 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
     while (w.filter.folding()) // every row folded first: typing right after a load is timed below
         QCoreApplication::processEvents();
     w.clear();
-    std::vector<double> times, cpu_times;
+    std::vector<double> times, cpu_times, process_times;
     const bool list_keys = qEnvironmentVariableIsSet("VELLORA_BENCH_KEYS");
     for (auto _ : state) {
         for (const QChar c : query) {
-            double cpu = 0;
-            times.push_back(w.keystroke_ms([&] { type_character(&w.field(), c); }, &cpu));
+            double cpu = 0, process = 0;
+            times.push_back(w.keystroke_ms([&] { type_character(&w.field(), c); }, &cpu, &process));
             cpu_times.push_back(cpu);
+            process_times.push_back(process);
             if (list_keys)
-                fprintf(stderr, "%s\t%.1f ms\t%.1f ms CPU\t%d shown\n", qPrintable(w.field().text()),
-                        times.back(), cpu, w.filter.shown_count());
+                fprintf(stderr, "%s\t%.1f ms\t%.1f ms CPU\t%.1f ms process CPU\t%d shown\n",
+                        qPrintable(w.field().text()), times.back(), cpu, process, w.filter.shown_count());
         }
         state.PauseTiming();
         state.counters["shown"] = w.filter.shown_count();
@@ -198,6 +205,7 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
     state.counters["keystroke_max_ms"] = percentile(times, 1.0);
     state.counters["keystroke_cpu_p95_ms"] = percentile(cpu_times, 0.95);
     state.counters["keystroke_cpu_max_ms"] = percentile(cpu_times, 1.0);
+    state.counters["keystroke_process_cpu_p95_ms"] = percentile(process_times, 0.95);
 }
 BENCHMARK_CAPTURE(BM_TypeQuery, beatles, u"beatles"_s)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TypeQuery, artist_kana, u"artist:ｶﾀ"_s)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -381,6 +381,45 @@ TEST_F(FilterTest, NumbersOfFieldsThatAreNoColumnFollowTheirEdits)
 
 } // namespace
 
+// A large playlist is tested by two threads at a keystroke, a chunk of rows at a time: the rows
+// shown, typed from nothing and narrowed letter by letter, are those the query finds row by row.
+TEST_F(FilterTest, ManyRowsTestedOnTwoThreadsShowWhatTheQueryFinds)
+{
+    PlaylistModel &model = window->model();
+    std::vector<TrackPtr> tracks;
+    for (int i = 0; i < 30000; ++i) {
+        auto track = std::make_shared<Track>(u"/m/%1.mp3"_s.arg(i), u"%1.mp3"_s.arg(i));
+        track->artist =
+            i % 7 == 0 ? u"The Beatles"_s : (i % 5 == 0 ? u"Beyoncé"_s : u"Other %1"_s.arg(i % 11));
+        track->set_tag_value(u"year"_s, QString::number(1960 + i % 60));
+        tracks.push_back(track);
+    }
+    model.set_tracks(tracks);
+    while (filter().folding())
+        QCoreApplication::processEvents();
+    const QStringList keys = [&] {
+        QStringList columns;
+        for (const TableColumn &column : model.columns()) {
+            if (column.key != u"number")
+                columns << column.key;
+        }
+        return columns;
+    }();
+    for (const QString &text : {u"b"_s, u"be"_s, u"bea"_s, u"o"_s, u"year:1990..1999 | beyo"_s}) {
+        ASSERT_TRUE(filter().set_query(text));
+        std::optional<TrackQuery> query = TrackQuery::parse(text);
+        query->bind(keys);
+        QList<int> expected;
+        for (int row = 0; row < int(tracks.size()); ++row) {
+            const Track &track = *model.tracks()[size_t(row)];
+            if (query->matches(track, folded_search_text(track, keys)))
+                expected << row;
+        }
+        EXPECT_GT(expected.size(), 1000) << qPrintable(text);
+        EXPECT_EQ(filter().shown_rows(), expected) << qPrintable(text);
+    }
+}
+
 // The filter's per-row texts and numbers live in one buffer and in columns: after any mix of
 // writes, inserted and removed rows, forgotten rows, a new order and compacting, every row still
 // reads exactly what a plain list of per-row records holds.

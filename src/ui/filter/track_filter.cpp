@@ -8,10 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vellora {
@@ -28,6 +34,10 @@ constexpr size_t NUMBERS_SLICE_ROWS = 20000;
 // At a keystroke, rows not folded yet are folded on the spot when there are no more than these
 // (a few milliseconds); more are left to the folding thread and shown as their batches come back.
 constexpr size_t FOLD_NOW_ROWS = 2000;
+// At a keystroke, this many rows to test or more are shared with a second thread (a few
+// milliseconds of work, worth the thread it takes), in chunks of TEST_CHUNK_ROWS.
+constexpr int PARALLEL_ROWS = 20000;
+constexpr int TEST_CHUNK_ROWS = 4096;
 
 QString query_help()
 {
@@ -330,41 +340,100 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
     if (folded_.size() != tracks.size())
         folded_.resize(tracks.size());
     const bool numbers = query.reads_numbers();
-    std::vector<int> to_hide, to_show, waiting;
-    const auto test = [&](int row) {
+    // The rows whose shown state changes, and those not ready to be tested, ascending.
+    struct Tested
+    {
+        std::vector<int> to_hide, to_show, waiting;
+    };
+    const auto test = [&](int row, Tested &out) {
         const bool shown = shown_[size_t(row)];
         const bool match =
             query.matches(*tracks[size_t(row)], folded_.text(size_t(row)), folded_.numbers(), size_t(row));
         if (match && !shown)
-            to_show.push_back(row);
+            out.to_show.push_back(row);
         else if (!match && shown)
-            to_hide.push_back(row);
+            out.to_hide.push_back(row);
     };
-    for (int row = 0; row < count; ++row) {
-        // A narrowing query can only take rows away: hidden rows need no test.
-        if (narrowing && !shown_[size_t(row)])
-            continue;
-        if (ready(size_t(row), numbers))
-            test(row);
-        else
-            waiting.push_back(row);
+    const auto test_rows = [&](int begin, int end, Tested &out) {
+        for (int row = begin; row < end; ++row) {
+            // A narrowing query can only take rows away: hidden rows need no test.
+            if (narrowing && !shown_[size_t(row)])
+                continue;
+            if (ready(size_t(row), numbers))
+                test(row, out);
+            else
+                out.waiting.push_back(row);
+        }
+    };
+    // The rows are tested a chunk at a time, in order of the chunks taken. With many rows a helper
+    // thread takes chunks too; one that has not started by the time this thread has taken the
+    // last chunk is told to do nothing, so that a busy machine never makes a keystroke wait for it.
+    // Both threads only read: nothing changes a track or a folded row until both are done.
+    const int chunks = (count + TEST_CHUNK_ROWS - 1) / TEST_CHUNK_ROWS;
+    std::vector<Tested> results(size_t(std::max(chunks, 1)));
+    struct Shared
+    {
+        std::atomic<int> next_chunk{0};
+        std::atomic<int> helper{0}; // HELPER_*
+        std::mutex mutex;
+        std::condition_variable done;
+    };
+    enum { HELPER_WAITING, HELPER_RUNNING, HELPER_DONE, HELPER_CALLED_OFF };
+    const auto shared = std::make_shared<Shared>();
+    const auto take_chunks = [&] {
+        for (int chunk = shared->next_chunk++; chunk < chunks; chunk = shared->next_chunk++)
+            test_rows(chunk * TEST_CHUNK_ROWS, std::min(count, (chunk + 1) * TEST_CHUNK_ROWS),
+                      results[size_t(chunk)]);
+    };
+    const int candidates = narrowing ? shown_count_ : count;
+    const bool helped = candidates >= PARALLEL_ROWS && QThread::idealThreadCount() > 1;
+    if (helped) {
+        std::thread([shared, &take_chunks] {
+            int waiting = HELPER_WAITING;
+            if (!shared->helper.compare_exchange_strong(waiting, HELPER_RUNNING))
+                return; // called off: this keystroke is over, and what take_chunks reads with it
+            take_chunks();
+            const std::lock_guard lock(shared->mutex);
+            shared->helper = HELPER_DONE;
+            shared->done.notify_all();
+        }).detach();
+    }
+    take_chunks();
+    if (helped) {
+        int waiting = HELPER_WAITING;
+        if (!shared->helper.compare_exchange_strong(waiting, HELPER_CALLED_OFF)) {
+            std::unique_lock lock(shared->mutex);
+            shared->done.wait(lock, [&] { return shared->helper == HELPER_DONE; });
+        }
+    }
+    Tested tested = std::move(results.front());
+    for (size_t chunk = 1; chunk < results.size(); ++chunk) {
+        const auto append = [](std::vector<int> &to, const std::vector<int> &from) {
+            to.insert(to.end(), from.begin(), from.end());
+        };
+        append(tested.to_hide, results[chunk].to_hide);
+        append(tested.to_show, results[chunk].to_show);
+        append(tested.waiting, results[chunk].waiting);
     }
     // Rows not folded yet (or whose numbers an edit may have changed) are made ready now when they
     // are few; many (just after a load or an edit) are left to the folding thread and the slices,
     // out of sight until they are ready and match.
-    const bool now = waiting.size() <= FOLD_NOW_ROWS;
-    for (const int row : waiting) {
+    const bool now = tested.waiting.size() <= FOLD_NOW_ROWS;
+    for (const int row : tested.waiting) {
         if (now) {
             fold(row);
-            test(row);
+            test(row, tested);
         } else if (shown_[size_t(row)]) {
-            to_hide.push_back(row);
+            tested.to_hide.push_back(row);
         }
     }
     if (!now && !fold_timer_->isActive())
         fold_ahead(); // rows a generation left behind are taken again
-    std::sort(to_hide.begin(), to_hide.end());
-    std::sort(to_show.begin(), to_show.end());
+    std::vector<int> &to_hide = tested.to_hide, &to_show = tested.to_show;
+    if (!tested.waiting.empty()) { // the rows tested in order, then those waiting
+        std::sort(to_hide.begin(), to_hide.end());
+        std::sort(to_show.begin(), to_show.end());
+    }
     set_rows_hidden(to_hide, true);
     set_rows_hidden(to_show, false);
     if (!to_hide.empty() || !to_show.empty())
