@@ -92,6 +92,14 @@ void FoldedRows::set(size_t row, const Track *track, QStringView text, const Tra
     if (qint64(row) <= last_appended_)
         scattered_ += size_t(text.size());
     last_appended_ = qint64(row);
+    if (texts_.size() + size_t(text.size()) > texts_.capacity()) {
+        // Room for every row at the length of the texts so far and an eighth more, rather than
+        // twice the buffer: a playlist folded from the top then needs neither a buffer twice its
+        // size nor compacting once folded.
+        const size_t rows_written = size_t(std::max<qint64>(last_appended_ + 1, 1));
+        const size_t estimate = (texts_.size() / rows_written + 1) * size() * 9 / 8;
+        texts_.reserve(std::max({texts_.size() + size_t(text.size()), estimate, texts_.capacity() * 5 / 4}));
+    }
     track_[row] = track;
     start_[row] = quint32(texts_.size());
     length_[row] = quint32(text.size());
