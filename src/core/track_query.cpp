@@ -606,13 +606,18 @@ bool TrackQuery::matches(const Track &track, QStringView words_text, const Track
     return matches_at(track, words_text, fields.data(), 0);
 }
 
+NumberColumns::Fields NumberColumns::fields() const
+{
+    Fields fields{};
+    for (size_t i = 0; i < FIELDS; ++i)
+        fields[i] = columns[i].data();
+    return fields;
+}
+
 bool TrackQuery::matches(const Track &track, QStringView words_text, const NumberColumns &numbers,
                          size_t row) const
 {
-    std::array<const double *, std::tuple_size_v<decltype(TrackNumbers::values)>> fields{};
-    for (size_t i = 0; i < fields.size(); ++i)
-        fields[i] = numbers.columns[i].data();
-    return matches_at(track, words_text, fields.data(), row);
+    return matches_at(track, words_text, numbers.fields().data(), row);
 }
 
 bool TrackQuery::matches_at(const Track &track, QStringView words_text, const double *const *numbers,

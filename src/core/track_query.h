@@ -40,7 +40,11 @@ struct TrackNumbers
 // every row reads its one column in order.
 struct NumberColumns
 {
-    std::array<std::vector<double>, std::tuple_size_v<decltype(TrackNumbers::values)>> columns;
+    static constexpr size_t FIELDS = std::tuple_size_v<decltype(TrackNumbers::values)>;
+    std::array<std::vector<double>, FIELDS> columns;
+    // Where each column starts: good until a column is resized.
+    using Fields = std::array<const double *, FIELDS>;
+    Fields fields() const;
 };
 
 // A filter over tracks, read from the query language:
@@ -72,6 +76,12 @@ public:
     bool matches(const Track &track, QStringView words_text, const TrackNumbers *numbers = nullptr) const;
     // The same, with the track's numbers at `row` of `numbers`.
     bool matches(const Track &track, QStringView words_text, const NumberColumns &numbers, size_t row) const;
+    // The same with the columns' fields() taken once for many rows.
+    bool matches(const Track &track, QStringView words_text, const NumberColumns::Fields &numbers,
+                 size_t row) const
+    {
+        return matches_at(track, words_text, numbers.data(), row);
+    }
     // True when every track this query matches is also matched by `previous`, as when the user
     // typed more of the same query: then only the previous matches need testing.
     bool narrows(const TrackQuery &previous) const;

@@ -345,10 +345,11 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
     {
         std::vector<int> to_hide, to_show, waiting;
     };
+    const NumberColumns::Fields numbers_at = folded_.numbers().fields();
     const auto test = [&](int row, Tested &out) {
         const bool shown = shown_[size_t(row)];
         const bool match =
-            query.matches(*tracks[size_t(row)], folded_.text(size_t(row)), folded_.numbers(), size_t(row));
+            query.matches(*tracks[size_t(row)], folded_.text(size_t(row)), numbers_at, size_t(row));
         if (match && !shown)
             out.to_show.push_back(row);
         else if (!match && shown)
