@@ -386,9 +386,23 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
             test_rows(chunk * TEST_CHUNK_ROWS, std::min(count, (chunk + 1) * TEST_CHUNK_ROWS),
                       results[size_t(chunk)]);
     };
+    // Calls the helper off, or waits until it is done, however this function is left.
+    struct Join
+    {
+        Shared *shared = nullptr; // while a helper may run
+        void operator()()
+        {
+            int waiting = HELPER_WAITING;
+            if (shared && !shared->helper.compare_exchange_strong(waiting, HELPER_CALLED_OFF)) {
+                std::unique_lock lock(shared->mutex);
+                shared->done.wait(lock, [this] { return shared->helper == HELPER_DONE; });
+            }
+            shared = nullptr;
+        }
+        ~Join() { (*this)(); }
+    } join;
     const int candidates = narrowing ? shown_count_ : count;
-    const bool helped = candidates >= PARALLEL_ROWS && QThread::idealThreadCount() > 1;
-    if (helped) {
+    if (candidates >= PARALLEL_ROWS && QThread::idealThreadCount() > 1) {
         std::thread([shared, &take_chunks] {
             int waiting = HELPER_WAITING;
             if (!shared->helper.compare_exchange_strong(waiting, HELPER_RUNNING))
@@ -398,15 +412,10 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
             shared->helper = HELPER_DONE;
             shared->done.notify_all();
         }).detach();
+        join.shared = shared.get();
     }
     take_chunks();
-    if (helped) {
-        int waiting = HELPER_WAITING;
-        if (!shared->helper.compare_exchange_strong(waiting, HELPER_CALLED_OFF)) {
-            std::unique_lock lock(shared->mutex);
-            shared->done.wait(lock, [&] { return shared->helper == HELPER_DONE; });
-        }
-    }
+    join();
     Tested tested = std::move(results.front());
     for (size_t chunk = 1; chunk < results.size(); ++chunk) {
         const auto append = [](std::vector<int> &to, const std::vector<int> &from) {
