@@ -6,8 +6,17 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VELLORA_SSE2 1
+#else
+#define VELLORA_SSE2 0
+#endif
 
 namespace vellora {
 
@@ -460,29 +469,51 @@ void TrackQuery::bind(const QStringList &search_keys)
 
 namespace {
 
-// Whether `needle` occurs in `text`. QString::contains compares short texts a character at a time;
-// finding the needle's first character with the vectorised one-character search and comparing
-// the rest from there answers several times sooner over the short folded texts a filter tests.
+// Whether `needle` occurs in `text`, both folded. A filter asks this of every row at a keystroke,
+// over short texts, so the search is inline: eight places at a time are tested for the needle's
+// first two characters together (one character alone leaves many places to compare in vain, in
+// "album" and "kbps" for "be"), and the rest of the needle is compared only where both hold.
 bool contains_text(QStringView text, QStringView needle)
 {
-    if (needle.size() <= 1)
-        return needle.isEmpty() || text.contains(needle.front());
-    const QChar first = needle.front();
-    const QStringView rest = needle.mid(1);
-    const qsizetype last = text.size() - needle.size();
-    for (qsizetype from = 0; from <= last;) {
-        const qsizetype at = text.indexOf(first, from);
-        if (at < 0 || at > last)
-            return false;
-        if (text.mid(at + 1, rest.size()) == rest)
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (n > text.size())
+        return false;
+    const char16_t *s = text.utf16();
+    const char16_t *p = needle.utf16();
+    const qsizetype last = text.size() - n; // the last place the needle can start
+    const auto rest_at = [&](qsizetype at) { return std::equal(p + 1, p + n, s + at + 1); };
+    qsizetype at = 0;
+#if VELLORA_SSE2
+    // Places at..at+7 are tested together while the block's last place plus one more character
+    // (the second of a pair, or past the end for a one-character needle) is inside the text.
+    const __m128i first = _mm_set1_epi16(short(p[0]));
+    const __m128i second = _mm_set1_epi16(short(n > 1 ? p[1] : 0));
+    for (; at + 7 <= last && at + 8 < text.size(); at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at));
+        __m128i hits = _mm_cmpeq_epi16(here, first);
+        if (n > 1) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at + 1));
+            hits = _mm_and_si128(hits, _mm_cmpeq_epi16(next, second));
+        }
+        // Two bits a place.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1, mask &= mask - 1) {
+            if (rest_at(at + std::countr_zero(mask) / 2))
+                return true;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (s[at] == p[0] && rest_at(at))
             return true;
-        from = at + 1;
     }
     return false;
 }
 
 // The folded value of the segment-th key in a searched text.
-QStringView segment_of(const QString &words_text, int segment)
+QStringView segment_of(QStringView words_text, int segment)
 {
     qsizetype start = 0;
     for (int i = 0; i < segment; ++i) {
@@ -492,7 +523,7 @@ QStringView segment_of(const QString &words_text, int segment)
         ++start;
     }
     const qsizetype end = words_text.indexOf(VALUE_END, start);
-    return QStringView(words_text).mid(start, end < 0 ? -1 : end - start);
+    return words_text.mid(start, end < 0 ? -1 : end - start);
 }
 
 } // namespace
@@ -510,18 +541,18 @@ static_assert(std::tuple_size_v<decltype(TrackNumbers::values)> == size_t(Number
 
 namespace {
 
-std::optional<double> number_of(int number, const Track &track, const TrackNumbers *numbers)
+std::optional<double> number_of(int number, const Track &track, const double *const *numbers, size_t row)
 {
     if (!numbers)
         return track_number_value(track, Number(number));
-    const double value = numbers->values[size_t(number)];
+    const double value = numbers[number][row];
     return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
 
 } // namespace
 
-bool TrackQuery::term_matches(const Term &term, const Track &track, const QString &words_text,
-                              const TrackNumbers *numbers) const
+bool TrackQuery::term_matches(const Term &term, const Track &track, QStringView words_text,
+                              const double *const *numbers, size_t row) const
 {
     switch (term.kind) {
     case Term::Kind::Word:
@@ -540,10 +571,10 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
             return segment_of(words_text, term.segment).trimmed().isEmpty();
         if (term.field != RATING_WMP_KEY && is_tag_key(term.field))
             return field_text(track, term.field).trimmed().isEmpty();
-        return !number_of(term.number, track, numbers).has_value();
+        return !number_of(term.number, track, numbers, row).has_value();
     case Term::Kind::Compare:
     case Term::Kind::Range: {
-        const std::optional<double> value = number_of(term.number, track, numbers);
+        const std::optional<double> value = number_of(term.number, track, numbers, row);
         if (!value)
             return false;
         if (term.kind == Term::Kind::Range)
@@ -565,14 +596,39 @@ bool TrackQuery::term_matches(const Term &term, const Track &track, const QStrin
     return false;
 }
 
-bool TrackQuery::matches(const Track &track, const QString &words_text, const TrackNumbers *numbers) const
+bool TrackQuery::matches(const Track &track, QStringView words_text, const TrackNumbers *numbers) const
+{
+    if (!numbers)
+        return matches_at(track, words_text, nullptr, 0);
+    std::array<const double *, std::tuple_size_v<decltype(TrackNumbers::values)>> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = &numbers->values[i];
+    return matches_at(track, words_text, fields.data(), 0);
+}
+
+NumberColumns::Fields NumberColumns::fields() const
+{
+    Fields fields{};
+    for (size_t i = 0; i < FIELDS; ++i)
+        fields[i] = columns[i].data();
+    return fields;
+}
+
+bool TrackQuery::matches(const Track &track, QStringView words_text, const NumberColumns &numbers,
+                         size_t row) const
+{
+    return matches_at(track, words_text, numbers.fields().data(), row);
+}
+
+bool TrackQuery::matches_at(const Track &track, QStringView words_text, const double *const *numbers,
+                            size_t row) const
 {
     if (groups_.empty())
         return true;
     for (const std::vector<Term> &group : groups_) {
         bool all = true;
         for (const Term &term : group) {
-            if (term_matches(term, track, words_text, numbers) == term.negated) {
+            if (term_matches(term, track, words_text, numbers, row) == term.negated) {
                 all = false;
                 break;
             }
@@ -594,13 +650,12 @@ bool TrackQuery::reads_numbers() const
     return false;
 }
 
-bool TrackQuery::narrows(const TrackQuery &previous) const
+namespace {
+
+// Whether every track the terms `now` all hold for also has every term of `before`: `now` repeats
+// `before`, perhaps with longer texts to contain, and adds terms after it.
+bool group_narrows(const std::vector<Term> &now, const std::vector<Term> &before)
 {
-    if (previous.groups_.empty())
-        return true;
-    if (previous.groups_.size() != 1 || groups_.size() != 1)
-        return false;
-    const std::vector<Term> &before = previous.groups_.front(), &now = groups_.front();
     if (now.size() < before.size())
         return false;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -614,6 +669,21 @@ bool TrackQuery::narrows(const TrackQuery &previous) const
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TrackQuery::narrows(const TrackQuery &previous) const
+{
+    if (previous.groups_.empty())
+        return true;
+    if (groups_.empty())
+        return false;
+    // Each alternative must find only tracks that one of the previous alternatives found.
+    return std::all_of(groups_.begin(), groups_.end(), [&](const std::vector<Term> &group) {
+        return std::any_of(previous.groups_.begin(), previous.groups_.end(),
+                           [&](const std::vector<Term> &before) { return group_narrows(group, before); });
+    });
 }
 
 } // namespace vellora

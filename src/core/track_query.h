@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace vellora {
@@ -35,6 +36,17 @@ struct TrackNumbers
     std::array<double, 10> values; // indexed by the term's `number`
 };
 
+// The numbers of many tracks kept a column per field, row after row, so that a numeric term over
+// every row reads its one column in order.
+struct NumberColumns
+{
+    static constexpr size_t FIELDS = std::tuple_size_v<decltype(TrackNumbers::values)>;
+    std::array<std::vector<double>, FIELDS> columns;
+    // Where each column starts: good until a column is resized.
+    using Fields = std::array<const double *, FIELDS>;
+    Fields fields() const;
+};
+
 // A filter over tracks, read from the query language:
 //   word            every word must occur in some searched value (AND)
 //   "a phrase"      the words together, as typed
@@ -61,7 +73,15 @@ public:
     bool reads_numbers() const;
     // `words_text` is folded_search_text of the track over the searched keys; `numbers`, when
     // given, are TrackNumbers::of the track.
-    bool matches(const Track &track, const QString &words_text, const TrackNumbers *numbers = nullptr) const;
+    bool matches(const Track &track, QStringView words_text, const TrackNumbers *numbers = nullptr) const;
+    // The same, with the track's numbers at `row` of `numbers`.
+    bool matches(const Track &track, QStringView words_text, const NumberColumns &numbers, size_t row) const;
+    // The same with the columns' fields() taken once for many rows.
+    bool matches(const Track &track, QStringView words_text, const NumberColumns::Fields &numbers,
+                 size_t row) const
+    {
+        return matches_at(track, words_text, numbers.data(), row);
+    }
     // True when every track this query matches is also matched by `previous`, as when the user
     // typed more of the same query: then only the previous matches need testing.
     bool narrows(const TrackQuery &previous) const;
@@ -84,8 +104,11 @@ public:
     };
 
 private:
-    bool term_matches(const Term &term, const Track &track, const QString &words_text,
-                      const TrackNumbers *numbers) const;
+    // `numbers`, when given, holds a pointer per numeric field; the track's number is at `row`.
+    bool matches_at(const Track &track, QStringView words_text, const double *const *numbers,
+                    size_t row) const;
+    bool term_matches(const Term &term, const Track &track, QStringView words_text,
+                      const double *const *numbers, size_t row) const;
 
     // Alternatives (|), each a list of terms that must all hold.
     std::vector<std::vector<Term>> groups_;

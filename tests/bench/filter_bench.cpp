@@ -1,6 +1,7 @@
 // Typing into the filter over a table of 100,000 tracks: each keystroke timed from the key to the
 // repainted table (target: 30 ms at the 95th percentile, no keystroke over 50 ms), for queries
-// typed one letter at a time. After a playlist loads the filter folds every track's texts ahead,
+// typed one letter at a time. With VELLORA_BENCH_KEYS set, every keystroke's text, times and
+// rows shown are listed on stderr. After a playlist loads the filter folds every track's texts ahead,
 // a slice at a time; those slices and the first keystroke after them are timed on their own. The field, the
 // filter and the table are the window's own classes, laid out as the window lays them out.
 #include "core/playlist_model.h"
@@ -23,6 +24,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -78,30 +80,43 @@ struct FilterWindow
         layout->addWidget(filter.count_label());
         model.set_tracks(make_tracks());
         window.resize(1400, 900);
+        QObject::connect(&filter, &TrackFilter::shownRowsChanged, [this] { ++row_changes; });
+        table.viewport()->installEventFilter(&table_paints);
         window.show();
         settle();
     }
     static void settle() { QCoreApplication::processEvents(); }
     QLineEdit &field() { return *filter.field(); }
-    // One keystroke, its filtering and the repaint of the table that follows, in wall-clock
+    // One keystroke, its filtering and the paint of the window that follows, in wall-clock
     // milliseconds; the GUI thread's own CPU time goes to `cpu_ms` (on a machine shared with other
-    // work the two differ by the time the thread waited for a core).
-    double keystroke_ms(const std::function<void()> &key, double *cpu_ms = nullptr)
+    // work the two differ by the time the thread waited for a core). The table is painted as the
+    // window paints it, once, from the update its changed rows asked for; a keystroke that changes
+    // no row paints the field alone. Should a keystroke that changed the rows shown not have
+    // painted the table, it is painted here and that time counted too.
+    double keystroke_ms(const std::function<void()> &key, double *cpu_ms = nullptr,
+                        double *process_cpu_ms = nullptr)
     {
         QElapsedTimer timer;
-        const double cpu_start = thread_cpu_ms();
+        const double cpu_start = thread_cpu_ms(), process_start = process_cpu();
+        const int changes_before = row_changes, paints_before = table_paints.count;
         timer.start();
         key();
         QCoreApplication::processEvents();
-        table.viewport()->repaint();
+        if (row_changes != changes_before && table_paints.count == paints_before)
+            table.viewport()->repaint();
         if (cpu_ms)
             *cpu_ms = thread_cpu_ms() - cpu_start;
+        if (process_cpu_ms)
+            *process_cpu_ms = process_cpu() - process_start;
         return double(timer.nsecsElapsed()) / 1e6;
     }
-    static double thread_cpu_ms()
+    static double thread_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
+    // Every thread's CPU time: the GUI thread's and that of a thread it shares a keystroke with.
+    static double process_cpu() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+    static double clock_ms(clockid_t clock)
     {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime(clock, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
     void clear()
@@ -110,6 +125,19 @@ struct FilterWindow
         QCoreApplication::processEvents();
     }
 
+    // Counts the paints of the table's rows.
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int count = 0;
+    };
+
+    PaintCounter table_paints;
+    int row_changes = 0;
     QWidget window;
     PlaylistModel model;
     SpreadsheetTableView table{&window};
@@ -155,12 +183,17 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
     while (w.filter.folding()) // every row folded first: typing right after a load is timed below
         QCoreApplication::processEvents();
     w.clear();
-    std::vector<double> times, cpu_times;
+    std::vector<double> times, cpu_times, process_times;
+    const bool list_keys = qEnvironmentVariableIsSet("VELLORA_BENCH_KEYS");
     for (auto _ : state) {
         for (const QChar c : query) {
-            double cpu = 0;
-            times.push_back(w.keystroke_ms([&] { type_character(&w.field(), c); }, &cpu));
+            double cpu = 0, process = 0;
+            times.push_back(w.keystroke_ms([&] { type_character(&w.field(), c); }, &cpu, &process));
             cpu_times.push_back(cpu);
+            process_times.push_back(process);
+            if (list_keys)
+                fprintf(stderr, "%s\t%.1f ms\t%.1f ms CPU\t%.1f ms process CPU\t%d shown\n",
+                        qPrintable(w.field().text()), times.back(), cpu, process, w.filter.shown_count());
         }
         state.PauseTiming();
         state.counters["shown"] = w.filter.shown_count();
@@ -172,6 +205,7 @@ void BM_TypeQuery(benchmark::State &state, const QString &query)
     state.counters["keystroke_max_ms"] = percentile(times, 1.0);
     state.counters["keystroke_cpu_p95_ms"] = percentile(cpu_times, 0.95);
     state.counters["keystroke_cpu_max_ms"] = percentile(cpu_times, 1.0);
+    state.counters["keystroke_process_cpu_p95_ms"] = percentile(process_times, 0.95);
 }
 BENCHMARK_CAPTURE(BM_TypeQuery, beatles, u"beatles"_s)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TypeQuery, artist_kana, u"artist:ｶﾀ"_s)->Unit(benchmark::kMillisecond)->Iterations(5);

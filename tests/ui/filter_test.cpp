@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/tag_schema.h"
+#include "ui/filter/folded_rows.h"
 #include "ui/filter/track_filter.h"
 #include "ui/mutagen_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
@@ -25,6 +26,12 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -373,3 +380,128 @@ TEST_F(FilterTest, NumbersOfFieldsThatAreNoColumnFollowTheirEdits)
 }
 
 } // namespace
+
+// A large playlist is tested by two threads at a keystroke, a chunk of rows at a time: the rows
+// shown, typed from nothing and narrowed letter by letter, are those the query finds row by row.
+TEST_F(FilterTest, ManyRowsTestedOnTwoThreadsShowWhatTheQueryFinds)
+{
+    PlaylistModel &model = window->model();
+    std::vector<TrackPtr> tracks;
+    for (int i = 0; i < 30000; ++i) {
+        auto track = std::make_shared<Track>(u"/m/%1.mp3"_s.arg(i), u"%1.mp3"_s.arg(i));
+        track->artist =
+            i % 7 == 0 ? u"The Beatles"_s : (i % 5 == 0 ? u"Beyoncé"_s : u"Other %1"_s.arg(i % 11));
+        track->set_tag_value(u"year"_s, QString::number(1960 + i % 60));
+        tracks.push_back(track);
+    }
+    model.set_tracks(tracks);
+    while (filter().folding())
+        QCoreApplication::processEvents();
+    const QStringList keys = [&] {
+        QStringList columns;
+        for (const TableColumn &column : model.columns()) {
+            if (column.key != u"number")
+                columns << column.key;
+        }
+        return columns;
+    }();
+    for (const QString &text : {u"b"_s, u"be"_s, u"bea"_s, u"o"_s, u"year:1990..1999 | beyo"_s}) {
+        ASSERT_TRUE(filter().set_query(text));
+        std::optional<TrackQuery> query = TrackQuery::parse(text);
+        query->bind(keys);
+        QList<int> expected;
+        for (int row = 0; row < int(tracks.size()); ++row) {
+            const Track &track = *model.tracks()[size_t(row)];
+            if (query->matches(track, folded_search_text(track, keys)))
+                expected << row;
+        }
+        EXPECT_GT(expected.size(), 1000) << qPrintable(text);
+        EXPECT_EQ(filter().shown_rows(), expected) << qPrintable(text);
+    }
+}
+
+// The filter's per-row texts and numbers live in one buffer and in columns: after any mix of
+// writes, inserted and removed rows, forgotten rows, a new order and compacting, every row still
+// reads exactly what a plain list of per-row records holds.
+TEST(FoldedRowsTest, RowsReadWhatAPlainListHoldsThroughEveryChange)
+{
+    struct Row
+    {
+        const Track *track = nullptr;
+        QString text;
+        double year = 0;
+    };
+    std::vector<Row> expected(40);
+    FoldedRows rows;
+    rows.assign(expected.size());
+    const Track tracks[3] = {Track(u"/a.mp3"_s, u"a.mp3"_s), Track(u"/b.mp3"_s, u"b.mp3"_s),
+                             Track(u"/c.mp3"_s, u"c.mp3"_s)};
+    std::mt19937 random(11);
+    const auto write = [&](size_t row, int n) {
+        const Row record{&tracks[n % 3], u"text %1 ヴ\x1f%2"_s.arg(n).arg(QString(n % 7, u'x')),
+                         double(1900 + n)};
+        TrackNumbers numbers;
+        numbers.values.fill(std::numeric_limits<double>::quiet_NaN());
+        numbers.values[4] = record.year; // any field: the columns are kept alike
+        rows.set(row, record.track, record.text, numbers, 1);
+        expected[row] = record;
+    };
+    const auto check = [&](const char *step) {
+        ASSERT_EQ(rows.size(), expected.size()) << step;
+        for (size_t row = 0; row < expected.size(); ++row) {
+            EXPECT_EQ(rows.track(row), expected[row].track) << step << " row " << row;
+            EXPECT_EQ(rows.text(row).toString(), expected[row].track ? expected[row].text : QString())
+                << step << " row " << row;
+            // The numbers of a row not folded are never read.
+            const double year = rows.numbers().columns[4][row];
+            if (expected[row].track) {
+                EXPECT_EQ(year, expected[row].year) << step << " row " << row;
+            }
+        }
+    };
+    for (size_t row = 0; row < expected.size(); ++row)
+        write(row, int(row));
+    check("written");
+    for (int round = 0; round < 200; ++round) {
+        const size_t row = random() % expected.size();
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            write(row, int(random() % 1000));
+            break;
+        case 2:
+            rows.forget(row);
+            expected[row] = {};
+            break;
+        case 3:
+            rows.insert(row, 2);
+            expected.insert(expected.begin() + qsizetype(row), 2, Row{});
+            break;
+        case 4:
+            if (expected.size() > 10) {
+                rows.erase(row, std::min(row + 3, expected.size()));
+                expected.erase(expected.begin() + qsizetype(row),
+                               expected.begin() + qsizetype(std::min(row + 3, expected.size())));
+            }
+            break;
+        case 5: {
+            // A new order, with one row whose record is gone.
+            std::vector<qint64> from(expected.size());
+            std::iota(from.begin(), from.end(), 0);
+            std::shuffle(from.begin(), from.end(), random);
+            from[0] = -1;
+            std::vector<Row> moved(expected.size());
+            for (size_t i = 1; i < from.size(); ++i)
+                moved[i] = expected[size_t(from[i])];
+            rows.reorder(from);
+            expected = std::move(moved);
+            break;
+        }
+        }
+        if (round % 25 == 0 || rows.wants_compacting()) {
+            check("before compacting");
+            rows.compact();
+        }
+        check("changed");
+    }
+}

@@ -168,7 +168,11 @@ TEST(TrackQueryTest, NarrowingIsRecognisedOnlyWhereItHolds)
         {"b", "a", false},
         {"be", "b", false},
         {"beatles", "beatles | live", false},
-        {"a | b", "a | bc", false},
+        {"a | b", "a | bc", true}, // each alternative finds only what one before it found
+        {"year:1990..1999 | m", "year:1990..1999 | mi", true},
+        {"a | b", "ab", true},
+        {"a | b", "a | c", false},
+        {"a | b", "c | a", false},
         {"rating>=4", "rating>=3", false},
         {"artist:b", "title:be", false},
     };
@@ -181,3 +185,30 @@ TEST(TrackQueryTest, NarrowingIsRecognisedOnlyWhereItHolds)
 }
 
 } // namespace
+
+// A word is found wherever it stands in the searched text: at its start, its end, across the
+// blocks the search tests together, in texts shorter than a block, and not when only its first
+// characters are there.
+TEST(TrackQueryTest, WordsAreFoundAtEveryPlaceOfTheText)
+{
+    const Track track(u"/a.mp3"_s, u"a.mp3"_s);
+    for (const QString &word : {u"b"_s, u"be"_s, u"bea"_s, u"beatles"_s, u"ヴィ"_s}) {
+        const std::optional<TrackQuery> query = TrackQuery::parse(word);
+        ASSERT_TRUE(query);
+        for (int length = 0; length <= 40; ++length) {
+            for (int at = 0; at + word.size() <= length; ++at) {
+                QString text(length, u'x');
+                text.replace(at, word.size(), word);
+                EXPECT_TRUE(query->matches(track, text)) << qPrintable(text);
+            }
+            // The word cut short at the end, and its first character alone everywhere else.
+            if (word.size() > 1 && length > 0) {
+                QString cut(length, u'x');
+                for (int at = 0; at < length; at += 3)
+                    cut[at] = word[0];
+                cut.replace(length - 1, 1, word.left(1));
+                EXPECT_FALSE(query->matches(track, cut)) << qPrintable(cut);
+            }
+        }
+    }
+}

@@ -8,10 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vellora {
@@ -28,6 +34,10 @@ constexpr size_t NUMBERS_SLICE_ROWS = 20000;
 // At a keystroke, rows not folded yet are folded on the spot when there are no more than these
 // (a few milliseconds); more are left to the folding thread and shown as their batches come back.
 constexpr size_t FOLD_NOW_ROWS = 2000;
+// At a keystroke, this many rows to test or more are shared with a second thread (a few
+// milliseconds of work, worth the thread it takes), in chunks of TEST_CHUNK_ROWS.
+constexpr int PARALLEL_ROWS = 20000;
+constexpr int TEST_CHUNK_ROWS = 4096;
 
 QString query_help()
 {
@@ -72,7 +82,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) { set_query(text); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        folded_.assign(model_.tracks().size(), {});
+        folded_.assign(model_.tracks().size());
         new_generation();
         refresh_search_keys();
         reapply_from_view();
@@ -86,19 +96,17 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     connect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
         moving_.clear();
         moving_.reserve(qsizetype(folded_.size()));
-        for (Folded &folded : folded_) {
-            if (folded.track)
-                moving_.insert(folded.track, std::move(folded));
+        for (size_t row = 0; row < folded_.size(); ++row) {
+            if (folded_.track(row))
+                moving_.insert(folded_.track(row), qint64(row));
         }
     });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
         const std::vector<TrackPtr> &tracks = model_.tracks();
-        folded_.assign(tracks.size(), {});
-        for (size_t row = 0; row < tracks.size(); ++row) {
-            const auto it = moving_.constFind(tracks[row].get());
-            if (it != moving_.constEnd())
-                folded_[row] = *it;
-        }
+        std::vector<qint64> from(tracks.size(), -1);
+        for (size_t row = 0; row < tracks.size(); ++row)
+            from[row] = moving_.value(tracks[row].get(), -1);
+        folded_.reorder(from);
         moving_.clear();
         sorted_ = true;
         new_generation();
@@ -117,7 +125,7 @@ TrackFilter::TrackFilter(PlaylistModel &model, SpreadsheetTableView &table, QObj
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &top_left, const QModelIndex &bottom_right) {
                 for (int row = top_left.row(); row <= bottom_right.row() && row < int(folded_.size()); ++row)
-                    folded_[size_t(row)] = {};
+                    folded_.forget(size_t(row));
                 new_generation();
                 fold_ahead();
             });
@@ -205,24 +213,23 @@ void TrackFilter::reapply_from_view()
     update_count_label();
 }
 
-const TrackFilter::Folded &TrackFilter::folded(int row)
+void TrackFilter::fold(int row)
 {
     const Track *track = model_.tracks()[size_t(row)].get();
     if (folded_.size() != model_.tracks().size())
         folded_.resize(model_.tracks().size());
-    Folded &record = folded_[size_t(row)];
-    if (record.track != track)
-        record = {track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track), numbers_epoch_};
-    else if (record.numbers_of != numbers_epoch_)
-        record.numbers = TrackNumbers::of(*track);
-    record.numbers_of = numbers_epoch_;
-    return record;
+    if (folded_.track(size_t(row)) != track)
+        folded_.set(size_t(row), track, folded_search_text(*track, search_keys_), TrackNumbers::of(*track),
+                    numbers_epoch_);
+    else if (folded_.numbers_of(size_t(row)) != numbers_epoch_)
+        folded_.set_numbers(size_t(row), TrackNumbers::of(*track), numbers_epoch_);
 }
 
 bool TrackFilter::row_matches(const TrackQuery &query, int row)
 {
-    const Folded &record = folded(row);
-    return query.matches(*model_.tracks()[size_t(row)], record.text, &record.numbers);
+    fold(row);
+    return query.matches(*model_.tracks()[size_t(row)], folded_.text(size_t(row)), folded_.numbers(),
+                         size_t(row));
 }
 
 bool TrackFilter::folding() const
@@ -232,8 +239,8 @@ bool TrackFilter::folding() const
 
 bool TrackFilter::ready(size_t row, bool numbers) const
 {
-    const Folded &record = folded_[row];
-    return record.track == model_.tracks()[row].get() && (!numbers || record.numbers_of == numbers_epoch_);
+    return folded_.track(row) == model_.tracks()[row].get() &&
+           (!numbers || folded_.numbers_of(row) == numbers_epoch_);
 }
 
 void TrackFilter::new_generation()
@@ -263,26 +270,32 @@ void TrackFilter::fold_slice()
     // Rows folded or waiting already (those a keystroke folded meanwhile) cost only a look.
     for (; fold_next_ < tracks.size() && batch.rows.size() < BATCH_ROWS && numbers_read < NUMBERS_SLICE_ROWS;
          ++fold_next_) {
-        Folded &record = folded_[fold_next_];
         const Track *track = tracks[fold_next_].get();
-        if (record.track != track) {
-            if (record.waiting_in != generation_) {
-                record.waiting_in = generation_;
+        if (folded_.track(fold_next_) != track) {
+            if (folded_.waiting_in(fold_next_) != generation_) {
+                folded_.set_waiting_in(fold_next_, generation_);
                 batch.rows.push_back({int(fold_next_), track, {}, {}});
                 batch.copies.push_back(*track);
             }
-        } else if (record.numbers_of != numbers_epoch_) {
-            record.numbers = TrackNumbers::of(*track);
-            record.numbers_of = numbers_epoch_;
+        } else if (folded_.numbers_of(fold_next_) != numbers_epoch_) {
+            folded_.set_numbers(fold_next_, TrackNumbers::of(*track), numbers_epoch_);
             ++numbers_read;
             offer(int(fold_next_), to_show);
         }
     }
     if (!batch.rows.empty())
         folder_->fold(std::move(batch));
-    if (fold_next_ >= tracks.size())
+    if (fold_next_ >= tracks.size()) {
         fold_timer_->stop();
+        compact_texts();
+    }
     show_offered(to_show);
+}
+
+void TrackFilter::compact_texts()
+{
+    if (!folding() && folded_.wants_compacting())
+        folded_.compact();
 }
 
 void TrackFilter::receive(FoldBatch &batch)
@@ -295,10 +308,11 @@ void TrackFilter::receive(FoldBatch &batch)
         const size_t at = size_t(row.row);
         if (at >= folded_.size() || at >= tracks.size() || tracks[at].get() != row.track)
             continue;
-        folded_[at] = {row.track, std::move(row.text), row.numbers, numbers_epoch_};
+        folded_.set(at, row.track, row.text, row.numbers, numbers_epoch_);
         offer(row.row, to_show);
     }
     show_offered(to_show);
+    compact_texts();
 }
 
 void TrackFilter::offer(int row, std::vector<int> &to_show)
@@ -326,41 +340,110 @@ void TrackFilter::apply(const TrackQuery &query, bool narrowing)
     if (folded_.size() != tracks.size())
         folded_.resize(tracks.size());
     const bool numbers = query.reads_numbers();
-    std::vector<int> to_hide, to_show, waiting;
-    const auto test = [&](int row) {
-        const bool shown = shown_[size_t(row)];
-        const Folded &record = folded_[size_t(row)];
-        const bool match = query.matches(*tracks[size_t(row)], record.text, &record.numbers);
-        if (match && !shown)
-            to_show.push_back(row);
-        else if (!match && shown)
-            to_hide.push_back(row);
+    // The rows whose shown state changes, and those not ready to be tested, ascending.
+    struct Tested
+    {
+        std::vector<int> to_hide, to_show, waiting;
     };
-    for (int row = 0; row < count; ++row) {
-        // A narrowing query can only take rows away: hidden rows need no test.
-        if (narrowing && !shown_[size_t(row)])
-            continue;
-        if (ready(size_t(row), numbers))
-            test(row);
-        else
-            waiting.push_back(row);
+    const NumberColumns::Fields numbers_at = folded_.numbers().fields();
+    const auto test = [&](int row, Tested &out) {
+        const bool shown = shown_[size_t(row)];
+        const bool match =
+            query.matches(*tracks[size_t(row)], folded_.text(size_t(row)), numbers_at, size_t(row));
+        if (match && !shown)
+            out.to_show.push_back(row);
+        else if (!match && shown)
+            out.to_hide.push_back(row);
+    };
+    const auto test_rows = [&](int begin, int end, Tested &out) {
+        for (int row = begin; row < end; ++row) {
+            // A narrowing query can only take rows away: hidden rows need no test.
+            if (narrowing && !shown_[size_t(row)])
+                continue;
+            if (ready(size_t(row), numbers))
+                test(row, out);
+            else
+                out.waiting.push_back(row);
+        }
+    };
+    // The rows are tested a chunk at a time, in order of the chunks taken. With many rows a helper
+    // thread takes chunks too; one that has not started by the time this thread has taken the
+    // last chunk is told to do nothing, so that a busy machine never makes a keystroke wait for it.
+    // Both threads only read: nothing changes a track or a folded row until both are done.
+    const int chunks = (count + TEST_CHUNK_ROWS - 1) / TEST_CHUNK_ROWS;
+    std::vector<Tested> results(size_t(std::max(chunks, 1)));
+    struct Shared
+    {
+        std::atomic<int> next_chunk{0};
+        std::atomic<int> helper{0}; // HELPER_*
+        std::mutex mutex;
+        std::condition_variable done;
+    };
+    enum { HELPER_WAITING, HELPER_RUNNING, HELPER_DONE, HELPER_CALLED_OFF };
+    const auto shared = std::make_shared<Shared>();
+    const auto take_chunks = [&] {
+        for (int chunk = shared->next_chunk++; chunk < chunks; chunk = shared->next_chunk++)
+            test_rows(chunk * TEST_CHUNK_ROWS, std::min(count, (chunk + 1) * TEST_CHUNK_ROWS),
+                      results[size_t(chunk)]);
+    };
+    // Calls the helper off, or waits until it is done, however this function is left.
+    struct Join
+    {
+        Shared *shared = nullptr; // while a helper may run
+        void operator()()
+        {
+            int waiting = HELPER_WAITING;
+            if (shared && !shared->helper.compare_exchange_strong(waiting, HELPER_CALLED_OFF)) {
+                std::unique_lock lock(shared->mutex);
+                shared->done.wait(lock, [this] { return shared->helper == HELPER_DONE; });
+            }
+            shared = nullptr;
+        }
+        ~Join() { (*this)(); }
+    } join;
+    const int candidates = narrowing ? shown_count_ : count;
+    if (candidates >= PARALLEL_ROWS && QThread::idealThreadCount() > 1) {
+        std::thread([shared, &take_chunks] {
+            int waiting = HELPER_WAITING;
+            if (!shared->helper.compare_exchange_strong(waiting, HELPER_RUNNING))
+                return; // called off: this keystroke is over, and what take_chunks reads with it
+            take_chunks();
+            const std::lock_guard lock(shared->mutex);
+            shared->helper = HELPER_DONE;
+            shared->done.notify_all();
+        }).detach();
+        join.shared = shared.get();
+    }
+    take_chunks();
+    join();
+    Tested tested = std::move(results.front());
+    for (size_t chunk = 1; chunk < results.size(); ++chunk) {
+        const auto append = [](std::vector<int> &to, const std::vector<int> &from) {
+            to.insert(to.end(), from.begin(), from.end());
+        };
+        append(tested.to_hide, results[chunk].to_hide);
+        append(tested.to_show, results[chunk].to_show);
+        append(tested.waiting, results[chunk].waiting);
     }
     // Rows not folded yet (or whose numbers an edit may have changed) are made ready now when they
     // are few; many (just after a load or an edit) are left to the folding thread and the slices,
     // out of sight until they are ready and match.
-    const bool now = waiting.size() <= FOLD_NOW_ROWS;
-    for (const int row : waiting) {
+    const bool now = tested.waiting.size() <= FOLD_NOW_ROWS;
+    for (const int row : tested.waiting) {
         if (now) {
-            folded(row);
-            test(row);
+            fold(row);
+            test(row, tested);
         } else if (shown_[size_t(row)]) {
-            to_hide.push_back(row);
+            tested.to_hide.push_back(row);
         }
     }
     if (!now && !fold_timer_->isActive())
         fold_ahead(); // rows a generation left behind are taken again
-    std::sort(to_hide.begin(), to_hide.end());
-    std::sort(to_show.begin(), to_show.end());
+    std::vector<int> &to_hide = tested.to_hide, &to_show = tested.to_show;
+    if (!tested.waiting.empty()) { // the rows tested in order, then those waiting
+        std::sort(to_hide.begin(), to_hide.end());
+        std::sort(to_show.begin(), to_show.end());
+    }
     set_rows_hidden(to_hide, true);
     set_rows_hidden(to_show, false);
     if (!to_hide.empty() || !to_show.empty())
@@ -397,7 +480,7 @@ void TrackFilter::rows_inserted(int first, int last)
 {
     shown_.insert(shown_.begin() + first, size_t(last - first + 1), 1);
     if (size_t(first) <= folded_.size())
-        folded_.insert(folded_.begin() + first, size_t(last - first + 1), Folded{});
+        folded_.insert(size_t(first), size_t(last - first + 1));
     shown_count_ += last - first + 1;
     new_generation();
     fold_ahead();
@@ -429,7 +512,7 @@ void TrackFilter::rows_removed(int first, int last)
         shown_count_ -= shown_[size_t(row)];
     shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
     if (size_t(last) < folded_.size())
-        folded_.erase(folded_.begin() + first, folded_.begin() + last + 1);
+        folded_.erase(size_t(first), size_t(last) + 1);
     new_generation();
     fold_ahead();
     update_count_label();
@@ -444,7 +527,7 @@ void TrackFilter::refresh_search_keys()
     }
     if (keys != search_keys_) {
         search_keys_ = keys;
-        folded_.assign(model_.tracks().size(), {});
+        folded_.assign(model_.tracks().size());
         new_generation();
         if (query_)
             query_->bind(search_keys_);

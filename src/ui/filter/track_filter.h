@@ -2,6 +2,7 @@
 
 #include "core/track.h"
 #include "core/track_query.h"
+#include "ui/filter/folded_rows.h"
 #include "ui/filter/track_folder.h"
 
 #include <QHash>
@@ -71,14 +72,15 @@ private:
     // one) and hides or shows the rows whose state changed.
     void apply(const TrackQuery &query, bool narrowing);
     bool row_matches(const TrackQuery &query, int row);
-    // The row's folded record, made now when it is not made yet.
-    struct Folded;
-    const Folded &folded(int row);
+    // Folds the row now when it is not folded yet, and reads its numbers again when stale.
+    void fold(int row);
     // Folds the rows not folded yet ahead of the keystrokes: a slice at a time from the event loop
     // copies their tracks and hands them to the folding thread, and reads again the numbers that
     // an edit may have changed.
     void fold_ahead();
     void fold_slice();
+    // Once every row is folded, writes the folded texts anew in row order when that pays.
+    void compact_texts();
     // Takes a batch back from the folding thread: its rows' records, and under a filter the rows
     // among them that match, shown.
     void receive(FoldBatch &batch);
@@ -112,20 +114,11 @@ private:
     QStringList search_keys_;
     // Per row, the folded text a word searches, the numbers numeric terms compare and the record
     // they were made from: made ahead in slices or on first use, dropped when the record changes,
-    // carried along when rows move.
-    struct Folded
-    {
-        const Track *track = nullptr; // the record folded; null until folded
-        QString text;
-        TrackNumbers numbers;
-        // The numbers_epoch_ the numbers were read in. A tag that is not a column changes with no
-        // row announced, so after any change every row's numbers are read again (ahead, or when
-        // next tested).
-        quint64 numbers_of = 0;
-        quint64 waiting_in = 0; // the generation of the batch at the folding thread that holds it
-    };
-    std::vector<Folded> folded_;
-    QHash<const Track *, Folded> moving_; // the records while a sort moves the rows
+    // carried along when rows move. A tag that is not a column changes with no row announced, so
+    // after any change every row's numbers are read again (ahead, or when next tested): each row
+    // keeps the numbers_epoch_ its numbers were read in.
+    FoldedRows folded_;
+    QHash<const Track *, qint64> moving_; // the rows of the folded records while a sort moves them
     QTimer *fold_timer_ = nullptr;
     size_t fold_next_ = 0; // the first row fold_slice looks at
     TrackFolder *folder_ = nullptr;
