@@ -157,7 +157,8 @@ void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool
         [&](qsizetype, qsizetype) {
             hand_over();
             return !stop.load();
-        });
+        },
+        std::chrono::milliseconds(50), 0, WorkerPriority::Background);
     hand_over();
 }
 

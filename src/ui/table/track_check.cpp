@@ -57,6 +57,8 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
     running_ = true;
     worker_ = std::thread([this, checks = std::move(checks), read = std::move(read), reread, generation,
                            stop = stop_, stop_storing = stop_storing_] {
+        // Behind a usable window: the GUI thread comes first.
+        lower_current_thread_priority();
         store_read_files(read, cache_, *stop_storing);
         check_records(
             checks, &cache_, reread,
@@ -205,6 +207,7 @@ void TrackCheck::save_in_background()
         return;
     saver_done_ = std::make_shared<std::atomic<bool>>(false);
     saver_ = std::thread([this, done = saver_done_] {
+        lower_current_thread_priority();
         cache_.save();
         done->store(true);
     });
