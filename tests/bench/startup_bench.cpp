@@ -135,7 +135,11 @@ int main(int argc, char **argv)
     install_application_style_sheet(app, QStringLiteral("dark"));
     const long long heap_at_start = heap_in_use();
     MainWindow window(nullptr, nullptr, MainWindow::StartupLoad::WhenEventLoopRuns);
-    const long long heap_before_load = heap_in_use(); // the tag cache is loaded by now
+    // The tag cache loads on a thread of its own: for its heap figure, wait until it has (the
+    // loading of the playlist would wait for it a little later anyway).
+    if (report)
+        window.track_check().cache();
+    const long long heap_before_load = heap_in_use();
     window.show();
 
     // A timer that should turn every 10 ms: the longest wait between two turns is how long the

@@ -21,7 +21,10 @@ TrackCheck::TrackCheck(MainWindow &window, const QString &cache_folder)
     : QObject(&window), window_(window),
       cache_(cache_folder.isEmpty() ? TagCache::default_folder() : cache_folder)
 {
-    cache_.load();
+    loader_ = std::thread([this] {
+        lower_current_thread_priority();
+        cache_.load();
+    });
     reload_action_ = new QAction(&window);
     reload_action_->setShortcut(QKeySequence(Qt::Key_F5));
     reload_action_->setShortcutContext(Qt::WindowShortcut);
@@ -36,7 +39,20 @@ TrackCheck::TrackCheck(MainWindow &window, const QString &cache_folder)
 TrackCheck::~TrackCheck()
 {
     stop();
+    join_loader();
     join_saver();
+}
+
+TagCache &TrackCheck::cache()
+{
+    join_loader();
+    return cache_;
+}
+
+void TrackCheck::join_loader()
+{
+    if (loader_.joinable())
+        loader_.join();
 }
 
 void TrackCheck::retranslate()
@@ -51,6 +67,7 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
         Q_EMIT checkFinished();
         return;
     }
+    join_loader();
     const quint64 generation = ++generation_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     stop_storing_ = std::make_shared<std::atomic<bool>>(false);
@@ -183,7 +200,7 @@ void TrackCheck::reload_tags()
 void TrackCheck::file_written(const QString &path)
 {
     if (const std::optional<FileStamp> stamp = file_stamp(path)) {
-        cache_.store(path, *stamp, from_path(path));
+        cache().store(path, *stamp, from_path(path));
         schedule_save();
     }
 }
@@ -203,7 +220,7 @@ void TrackCheck::save_in_background()
         }
         saver_.join();
     }
-    if (!cache_.modified())
+    if (!cache().modified())
         return;
     saver_done_ = std::make_shared<std::atomic<bool>>(false);
     saver_ = std::thread([this, done = saver_done_] {
@@ -223,6 +240,7 @@ void TrackCheck::save_compacted()
 {
     stop(true);
     save_timer_->stop();
+    join_loader();
     join_saver();
     QSet<QString> keep;
     for (const auto &[name, entries] : window_.store().playlists) {
