@@ -144,6 +144,8 @@ void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool
     run_in_parallel(
         qsizetype(checks.size()),
         [&](qsizetype i) {
+            if (stop.load(std::memory_order_relaxed))
+                return; // the rest is skipped at once: a stop waits for this thread
             const RecordCheck &check = checks[std::size_t(i)];
             const std::optional<FileStamp> now = file_stamp(check.path);
             CheckResult result{check.track, false, std::nullopt};

@@ -73,7 +73,7 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
     stop_storing_ = std::make_shared<std::atomic<bool>>(false);
     running_ = true;
     worker_ = std::thread([this, checks = std::move(checks), read = std::move(read), reread, generation,
-                           stop = stop_, stop_storing = stop_storing_] {
+                           stop = stop_, stop_storing = stop_storing_]() mutable {
         // Behind a usable window: the GUI thread comes first.
         lower_current_thread_priority();
         store_read_files(read, cache_, *stop_storing);
@@ -90,6 +90,9 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
                     Qt::QueuedConnection);
             },
             *stop);
+        // Freed here, before the GUI thread hears of the end: 100,000 records take a while.
+        std::vector<RecordCheck>().swap(checks);
+        std::vector<ReadFile>().swap(read);
         QMetaObject::invokeMethod(
             this, [this, generation] { finish(generation); }, Qt::QueuedConnection);
     });
@@ -111,8 +114,8 @@ void TrackCheck::finish(quint64 generation)
 {
     if (generation != generation_)
         return;
-    if (worker_.joinable())
-        worker_.join();
+    // The worker has nothing left but to end. It is joined by the next start or stop, not here:
+    // at its low priority the GUI thread could wait for a processor on its behalf.
     running_ = false;
     if (cache_.modified())
         schedule_save();
