@@ -174,6 +174,7 @@ int main(int argc, char **argv)
     };
     qint64 filled_at = -1, checked_at = -1, stall_until_filled = 0, stall_until_filled_end = 0;
     qint64 stall_until_checked = 0, stall_until_checked_end = 0, closed_in = -1;
+    long long closing_cpu_ms = 0;
     long long heap_when_filled = 0, heap_when_checked = 0, cpu_when_filled = 0, cpu_when_checked = 0;
     long long filled_since_start = -1;
     const auto print_report = [&] {
@@ -209,8 +210,8 @@ int main(int argc, char **argv)
                          stall.gui_cpu_us / 1000);
         }
         if (closed_in >= 0)
-            std::fprintf(stderr, "closed (playlist and tag cache written) in %lld ms\n",
-                         static_cast<long long>(closed_in));
+            std::fprintf(stderr, "closed (playlist and tag cache written) in %lld ms (%lld ms CPU)\n",
+                         static_cast<long long>(closed_in), closing_cpu_ms);
     };
     const auto leave_when_done = [&] {
         if (filled_at < 0 || (check && checked_at < 0))
@@ -226,8 +227,10 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, [&] {
             QElapsedTimer closing;
             closing.start();
+            const long long cpu_before_close = thread_cpu_us();
             window.close();
             closed_in = closing.elapsed();
+            closing_cpu_ms = (thread_cpu_us() - cpu_before_close) / 1000;
             QCoreApplication::quit();
         });
     };

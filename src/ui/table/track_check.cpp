@@ -245,7 +245,11 @@ void TrackCheck::save_compacted()
     save_timer_->stop();
     join_loader();
     join_saver();
+    qsizetype count = qsizetype(window_.model().tracks().size());
+    for (const auto &[name, entries] : window_.store().playlists)
+        count += qsizetype(entries.size());
     QSet<QString> keep;
+    keep.reserve(count); // no growing: 100,000 paths would move several times
     for (const auto &[name, entries] : window_.store().playlists) {
         for (const Json &entry : entries) {
             keep.insert(stored_entry_path(entry));
