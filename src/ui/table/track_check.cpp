@@ -21,10 +21,8 @@ TrackCheck::TrackCheck(MainWindow &window, const QString &cache_folder)
     : QObject(&window), window_(window),
       cache_(cache_folder.isEmpty() ? TagCache::default_folder() : cache_folder)
 {
-    loader_ = std::thread([this] {
-        lower_current_thread_priority();
-        cache_.load();
-    });
+    // At normal priority: the first playlist shown waits for it.
+    loader_ = std::thread([this] { cache_.load(); });
     reload_action_ = new QAction(&window);
     reload_action_->setShortcut(QKeySequence(Qt::Key_F5));
     reload_action_->setShortcutContext(Qt::WindowShortcut);
