@@ -148,6 +148,12 @@ int main(int argc, char **argv)
     long long last_turn_cpu = thread_cpu_us();
     qint64 longest_stall = 0, longest_stall_end = 0;
     std::vector<Stall> stalls; // the waits over 50 ms
+    // The wait in which the GUI thread itself worked longest: our own work, whatever the machine's load.
+    long long busiest_wait_cpu_us = 0;
+    qint64 busiest_wait_end = 0;
+    bool done_measuring = false; // the close that follows is timed apart
+    long long busiest_until_filled_cpu_us = 0;
+    qint64 busiest_until_filled_end = 0;
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
@@ -158,6 +164,10 @@ int main(int argc, char **argv)
         }
         if (now - last_turn > 50)
             stalls.push_back({last_turn, now, cpu - last_turn_cpu});
+        if (!done_measuring && cpu - last_turn_cpu > busiest_wait_cpu_us) {
+            busiest_wait_cpu_us = cpu - last_turn_cpu;
+            busiest_wait_end = now;
+        }
         last_turn = now;
         last_turn_cpu = cpu;
     });
@@ -201,6 +211,15 @@ int main(int argc, char **argv)
                 "(ending at %lld ms)\n",
                 static_cast<long long>(checked_at), cpu_when_checked,
                 static_cast<long long>(stall_until_checked), static_cast<long long>(stall_until_checked_end));
+        std::fprintf(
+            stderr,
+            "most GUI thread CPU between two turns of the event loop: %lld ms until filled (ending at %lld "
+            "ms)",
+            busiest_until_filled_cpu_us / 1000, static_cast<long long>(busiest_until_filled_end));
+        if (check)
+            std::fprintf(stderr, ", %lld ms while checking (ending at %lld ms)", busiest_wait_cpu_us / 1000,
+                         static_cast<long long>(busiest_wait_end));
+        std::fprintf(stderr, "\n");
         for (const Stall &stall : stalls) {
             if (check ? stall.ended > checked_at : stall.ended > filled_at)
                 break;
@@ -224,6 +243,7 @@ int main(int argc, char **argv)
             std::_Exit(0);
         }
         // Closed here, timed apart from the check: the window writes the playlist and the tag cache.
+        done_measuring = true;
         QTimer::singleShot(0, &app, [&] {
             QElapsedTimer closing;
             closing.start();
@@ -245,6 +265,9 @@ int main(int argc, char **argv)
             heap_when_filled = heap_in_use();
             cpu_when_filled = process_cpu_ms();
             take_stall(stall_until_filled, stall_until_filled_end);
+            busiest_until_filled_cpu_us = busiest_wait_cpu_us;
+            busiest_until_filled_end = busiest_wait_end;
+            busiest_wait_cpu_us = 0;
             longest_stall = 0;
             leave_when_done();
         });
