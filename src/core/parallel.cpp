@@ -4,16 +4,43 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace vellora {
 
+void lower_current_thread_priority()
+{
+#ifdef Q_OS_WIN
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(Q_OS_LINUX)
+    // A thread's nice value is its own on Linux. 10 steps down it gets about a tenth of what a
+    // normal thread gets when both want a processor, and all of a processor nobody else wants.
+    const pid_t thread = pid_t(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0 && nice < 10)
+        setpriority(PRIO_PROCESS, id_t(thread), 10);
+#endif
+}
+
 qsizetype run_in_parallel(qsizetype count, const std::function<void(qsizetype)> &work,
-                          const BatchProgress &progress, std::chrono::milliseconds interval, int threads)
+                          const BatchProgress &progress, std::chrono::milliseconds interval, int threads,
+                          WorkerPriority priority)
 {
     if (count <= 0)
         return 0;
@@ -30,6 +57,8 @@ qsizetype run_in_parallel(qsizetype count, const std::function<void(qsizetype)> 
     int running = int(std::min<qsizetype>(wanted, count));
 
     const auto worker = [&] {
+        if (priority == WorkerPriority::Background)
+            lower_current_thread_priority();
         while (!stop.load(std::memory_order_relaxed)) {
             const qsizetype item = next.fetch_add(1, std::memory_order_relaxed);
             if (item >= count)

@@ -60,26 +60,31 @@ StoredPlaylists parse_stored_playlists(const QByteArray &bytes)
     // the entries read to their end (the document, its "playlists" object and each playlist's
     // array are the three outer levels).
     bool complete = false;
-    const Json document = parse_json_prefix<Json>(bytes.toStdString(), 3, complete);
+    Json document = parse_json_prefix<Json>(bytes.toStdString(), 3, complete);
     result.damaged = !complete;
     if (!document.is_object()) {
         result.damaged = true;
         return result;
     }
-    const Json lists = document.value("playlists", Json::object());
-    if (!lists.is_object()) {
+    // The entries are moved out of the document, never copied: a large playlist holds 100,000.
+    const auto lists = document.find("playlists");
+    if (lists != document.end() && !lists->is_object()) {
         result.damaged = true;
         return result;
     }
-    for (const auto &[name, entries] : lists.items()) {
-        if (!entries.is_array())
-            continue;
-        Json kept = Json::array();
-        for (const Json &entry : entries) {
-            if (is_kept_entry(entry))
-                kept.push_back(entry);
+    if (lists != document.end()) {
+        for (auto list = lists->begin(); list != lists->end(); ++list) {
+            Json &entries = list.value();
+            if (!entries.is_array())
+                continue;
+            Json kept = Json::array();
+            kept.get_ref<Json::array_t &>().reserve(entries.size());
+            for (Json &entry : entries) {
+                if (is_kept_entry(entry))
+                    kept.push_back(std::move(entry));
+            }
+            result.playlists.set(to_qstring(list.key()), std::move(kept));
         }
-        result.playlists.set(to_qstring(name), std::move(kept));
     }
     result.loaded = true;
     return result;

@@ -75,33 +75,44 @@ PlaylistRecords read_playlist_entries(const std::vector<Json> &entries, TagCache
             kinds[std::size_t(i)] = Kind::Read;
         },
         progress, std::chrono::milliseconds(16)); // a turn of the event loop at least every frame or so
+    // Sorting the records out touches every one of them again: on a worker too, so that the calling
+    // thread keeps turning its event loop (the progress stays where the reading left it).
     PlaylistRecords result;
-    result.tracks.reserve(std::size_t(done));
-    for (qsizetype i = 0; i < done; ++i) {
-        TrackPtr &track = read[std::size_t(i)];
-        if (!track)
-            continue;
-        switch (kinds[std::size_t(i)]) {
-        case Kind::Cached:
-            result.checks.push_back(
-                {track, std::move(paths[std::size_t(i)]), stamps[std::size_t(i)], false, false});
-            break;
-        case Kind::Cue:
-            result.checks.push_back({track, track->path, std::nullopt, false, true});
-            break;
-        case Kind::Missing:
-            result.missing.push_back(track);
-            break;
-        case Kind::Read:
-            if (stamps[std::size_t(i)])
-                result.read.push_back({std::move(paths[std::size_t(i)]), *stamps[std::size_t(i)],
-                                       std::move(fresh[std::size_t(i)])});
-            break;
-        default:
-            break;
+    const auto gather = [&](qsizetype) {
+        result.tracks.reserve(std::size_t(done));
+        for (qsizetype i = 0; i < done; ++i) {
+            TrackPtr &track = read[std::size_t(i)];
+            if (!track)
+                continue;
+            switch (kinds[std::size_t(i)]) {
+            case Kind::Cached:
+                result.checks.push_back(
+                    {track, std::move(paths[std::size_t(i)]), stamps[std::size_t(i)], false, false});
+                break;
+            case Kind::Cue:
+                result.checks.push_back({track, track->path, std::nullopt, false, true});
+                break;
+            case Kind::Missing:
+                result.missing.push_back(track);
+                break;
+            case Kind::Read:
+                if (stamps[std::size_t(i)])
+                    result.read.push_back({std::move(paths[std::size_t(i)]), *stamps[std::size_t(i)],
+                                           std::move(fresh[std::size_t(i)])});
+                break;
+            default:
+                break;
+            }
+            result.tracks.push_back(std::move(track));
         }
-        result.tracks.push_back(std::move(track));
-    }
+    };
+    BatchProgress still;
+    if (progress)
+        still = [&](qsizetype, qsizetype) {
+            progress(done, qsizetype(entries.size()));
+            return true; // the reading is over: a cancel now changes nothing
+        };
+    run_in_parallel(1, gather, still, std::chrono::milliseconds(16), 1);
     result.handled = done;
     return result;
 }
@@ -133,6 +144,8 @@ void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool
     run_in_parallel(
         qsizetype(checks.size()),
         [&](qsizetype i) {
+            if (stop.load(std::memory_order_relaxed))
+                return; // the rest is skipped at once: a stop waits for this thread
             const RecordCheck &check = checks[std::size_t(i)];
             const std::optional<FileStamp> now = file_stamp(check.path);
             CheckResult result{check.track, false, std::nullopt};
@@ -157,7 +170,8 @@ void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool
         [&](qsizetype, qsizetype) {
             hand_over();
             return !stop.load();
-        });
+        },
+        std::chrono::milliseconds(50), 0, WorkerPriority::Background);
     hand_over();
 }
 

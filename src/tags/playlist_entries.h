@@ -69,8 +69,9 @@ struct CheckResult
     std::optional<Track> fresh;
 };
 
-// Looks at every file once (one stat each, on worker threads); reads again the files whose stamp
-// differs from the record's (all of them when `reread` is set) and stores what it read in the cache.
+// Looks at every file once (one stat each, on worker threads below normal priority, so that the GUI
+// thread gets a processor at once); reads again the files whose stamp differs from the record's (all
+// of them when `reread` is set) and stores what it read in the cache.
 // Calls `deliver` with the results gathered so far about every 50 ms and once at the end, on the
 // calling thread. Stops early once `stop` is set.
 void check_records(const std::vector<RecordCheck> &checks, TagCache *cache, bool reread,

@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 using namespace vellora;
 using namespace std::chrono_literals;
 
@@ -83,5 +88,30 @@ TEST(ParallelTest, AFailingItemStopsTheBatchAndIsThrownHere)
                  std::runtime_error);
     EXPECT_LT(runs.load(), 10'000);
 }
+
+#ifdef Q_OS_LINUX
+int own_nice()
+{
+    return getpriority(PRIO_PROCESS, id_t(gettid()));
+}
+
+// Background workers step aside for the GUI thread; the thread that started them keeps its
+// priority, and so do the workers of a normal batch started after them.
+TEST(ParallelTest, BackgroundWorkersAloneRunBelowNormalPriority)
+{
+    const int caller = own_nice();
+    if (caller >= 10)
+        GTEST_SKIP() << "the tests run at nice " << caller << " already";
+    for (const WorkerPriority priority : {WorkerPriority::Background, WorkerPriority::Normal}) {
+        std::vector<int> nice(4, -100);
+        run_in_parallel(
+            qsizetype(nice.size()), [&](qsizetype i) { nice[std::size_t(i)] = own_nice(); }, {}, 50ms, 2,
+            priority);
+        for (const int worker : nice)
+            EXPECT_EQ(worker, priority == WorkerPriority::Background ? 10 : caller);
+        EXPECT_EQ(own_nice(), caller);
+    }
+}
+#endif
 
 } // namespace

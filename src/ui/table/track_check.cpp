@@ -21,7 +21,8 @@ TrackCheck::TrackCheck(MainWindow &window, const QString &cache_folder)
     : QObject(&window), window_(window),
       cache_(cache_folder.isEmpty() ? TagCache::default_folder() : cache_folder)
 {
-    cache_.load();
+    // At normal priority: the first playlist shown waits for it.
+    loader_ = std::thread([this] { cache_.load(); });
     reload_action_ = new QAction(&window);
     reload_action_->setShortcut(QKeySequence(Qt::Key_F5));
     reload_action_->setShortcutContext(Qt::WindowShortcut);
@@ -36,7 +37,20 @@ TrackCheck::TrackCheck(MainWindow &window, const QString &cache_folder)
 TrackCheck::~TrackCheck()
 {
     stop();
+    join_loader();
     join_saver();
+}
+
+TagCache &TrackCheck::cache()
+{
+    join_loader();
+    return cache_;
+}
+
+void TrackCheck::join_loader()
+{
+    if (loader_.joinable())
+        loader_.join();
 }
 
 void TrackCheck::retranslate()
@@ -51,12 +65,15 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
         Q_EMIT checkFinished();
         return;
     }
+    join_loader();
     const quint64 generation = ++generation_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     stop_storing_ = std::make_shared<std::atomic<bool>>(false);
     running_ = true;
     worker_ = std::thread([this, checks = std::move(checks), read = std::move(read), reread, generation,
-                           stop = stop_, stop_storing = stop_storing_] {
+                           stop = stop_, stop_storing = stop_storing_]() mutable {
+        // Behind a usable window: the GUI thread comes first.
+        lower_current_thread_priority();
         store_read_files(read, cache_, *stop_storing);
         check_records(
             checks, &cache_, reread,
@@ -71,6 +88,9 @@ void TrackCheck::start(std::vector<RecordCheck> checks, bool reread, std::vector
                     Qt::QueuedConnection);
             },
             *stop);
+        // Freed here, before the GUI thread hears of the end: 100,000 records take a while.
+        std::vector<RecordCheck>().swap(checks);
+        std::vector<ReadFile>().swap(read);
         QMetaObject::invokeMethod(
             this, [this, generation] { finish(generation); }, Qt::QueuedConnection);
     });
@@ -92,8 +112,8 @@ void TrackCheck::finish(quint64 generation)
 {
     if (generation != generation_)
         return;
-    if (worker_.joinable())
-        worker_.join();
+    // The worker has nothing left but to end. It is joined by the next start or stop, not here:
+    // at its low priority the GUI thread could wait for a processor on its behalf.
     running_ = false;
     if (cache_.modified())
         schedule_save();
@@ -181,7 +201,7 @@ void TrackCheck::reload_tags()
 void TrackCheck::file_written(const QString &path)
 {
     if (const std::optional<FileStamp> stamp = file_stamp(path)) {
-        cache_.store(path, *stamp, from_path(path));
+        cache().store(path, *stamp, from_path(path));
         schedule_save();
     }
 }
@@ -201,10 +221,11 @@ void TrackCheck::save_in_background()
         }
         saver_.join();
     }
-    if (!cache_.modified())
+    if (!cache().modified())
         return;
     saver_done_ = std::make_shared<std::atomic<bool>>(false);
     saver_ = std::thread([this, done = saver_done_] {
+        lower_current_thread_priority();
         cache_.save();
         done->store(true);
     });
@@ -220,8 +241,13 @@ void TrackCheck::save_compacted()
 {
     stop(true);
     save_timer_->stop();
+    join_loader();
     join_saver();
+    qsizetype count = qsizetype(window_.model().tracks().size());
+    for (const auto &[name, entries] : window_.store().playlists)
+        count += qsizetype(entries.size());
     QSet<QString> keep;
+    keep.reserve(count); // no growing: 100,000 paths would move several times
     for (const auto &[name, entries] : window_.store().playlists) {
         for (const Json &entry : entries) {
             keep.insert(stored_entry_path(entry));

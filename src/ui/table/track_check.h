@@ -20,7 +20,8 @@ class MainWindow;
 // Keeps the table true to the files behind it. Owns the tag cache the window reads playlists
 // through; after a playlist was shown from the cache it looks at every file once on a worker thread
 // and brings the rows whose file changed, went missing or came back up to date in place (the
-// selection, the scroll position and unsaved edits stay). "Reload Tags" (F5) reads the selected rows,
+// selection, the scroll position and unsaved edits stay). The cache file is read on a thread of its
+// own while the window is being built. "Reload Tags" (F5) reads the selected rows,
 // or the whole playlist, again. The cache is written a little after it changed, on a worker thread,
 // and compacted when the window closes.
 class TrackCheck : public QObject
@@ -32,7 +33,8 @@ public:
     explicit TrackCheck(MainWindow &window, const QString &cache_folder = {});
     ~TrackCheck() override;
 
-    TagCache &cache() { return cache_; }
+    // The cache, once its file is loaded (it loads on a thread of its own from construction on).
+    TagCache &cache();
     QAction *reload_action() const { return reload_action_; }
     void retranslate();
 
@@ -64,6 +66,7 @@ private:
     void finish(quint64 generation);
     void save_in_background();
     void join_saver();
+    void join_loader();
 
     MainWindow &window_;
     TagCache cache_;
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_storing_;
     quint64 generation_ = 0;
     bool running_ = false;
+    std::thread loader_;
     std::thread saver_;
     std::shared_ptr<std::atomic<bool>> saver_done_;
 };

@@ -59,7 +59,9 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     language_ = set_language(SettingsReader(*settings_).language());
     install_qt_translations(language_);
 
-    // 3. The store (it loads the playlists now) and the members.
+    // 3. The store (it loads the playlists now) and the members; the tag cache first, which loads
+    // its file on a thread of its own meanwhile.
+    track_check_ = new TrackCheck(*this);
     store_ = std::make_unique<PlaylistStore>();
     active_playlist_ = PLAYBACK_QUEUE;
     tag_workflow_ = new TagWorkflow(*this);
@@ -68,7 +70,6 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     lyrics_ = new LyricsWindows(*this);
     artwork_ = new ArtworkActions(*this);
     playlist_files_ = new PlaylistFiles(*this);
-    track_check_ = new TrackCheck(*this);
     update_flow_ = new UpdateFlow(*this);
     playlist_save_timer_ = new QTimer(this);
     playlist_save_timer_->setSingleShot(true);

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -118,6 +119,9 @@ void MainWindow::load_playlist(const QString &name)
     unread_entries_ = Json::array();
     for (std::size_t i = std::size_t(loaded.handled); i < entries.size(); ++i)
         unread_entries_.push_back(std::move(entries[i]));
+    // Freeing 100,000 stored entries takes a while: not on the GUI thread, which is about to show them.
+    QThreadPool::globalInstance()->start(
+        [doomed = std::make_shared<std::vector<Json>>(std::move(entries))]() mutable { doomed.reset(); });
     playlist_loading_ = true;
     model_->set_tracks(std::move(loaded.tracks));
     // Entries whose file is not there (a drive not mounted yet) stay, shown as missing.
