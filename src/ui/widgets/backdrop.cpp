@@ -1,6 +1,7 @@
 #include "ui/widgets/backdrop.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -29,16 +30,36 @@ void Backdrop::take_copy()
     copy_origin_ = origin;
 }
 
+bool Backdrop::can_repaint_now() const
+{
+    const QWidget *window = widget_.window();
+    const QWindow *handle = window->windowHandle();
+    return window != &widget_ && widget_.isVisible() && widget_.updatesEnabled() && handle &&
+           handle->isExposed() && !widget_.testAttribute(Qt::WA_OpaquePaintEvent) &&
+           !window->testAttribute(Qt::WA_WState_InPaintEvent);
+}
+
 void Backdrop::repaint(const QRect &area)
 {
-    QWidget *window = widget_.window();
-    const QWindow *handle = window->windowHandle();
-    if (window == &widget_ || !widget_.isVisible() || !widget_.updatesEnabled() || !handle ||
-        !handle->isExposed() || widget_.testAttribute(Qt::WA_OpaquePaintEvent) ||
-        window->testAttribute(Qt::WA_WState_InPaintEvent)) {
+    if (!can_repaint_now()) {
         widget_.update(area);
         return;
     }
+    repaint_alone(area, {});
+}
+
+void Backdrop::change(const std::function<void()> &change)
+{
+    if (!can_repaint_now()) {
+        change();
+        return;
+    }
+    repaint_alone(widget_.rect(), change);
+}
+
+void Backdrop::repaint_alone(const QRect &area, const std::function<void()> &change)
+{
+    QWidget *window = widget_.window();
     // Repaints already asked for go first, the ordinary way: one of them may lie behind the
     // widget, and would otherwise be hidden by the copy taken before it.
     QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
@@ -46,6 +67,8 @@ void Backdrop::repaint(const QRect &area)
         take_copy();
     // Opaque only for this one repaint, so that it paints the widget alone.
     widget_.setAttribute(Qt::WA_OpaquePaintEvent, true);
+    if (change)
+        change();
     repainting_ = true;
     widget_.repaint(area);
     repainting_ = false;
@@ -65,6 +88,32 @@ Backdrop::Pass Backdrop::begin_paint(QPainter &painter, const QPaintEvent &event
     const qreal ratio = copy_.devicePixelRatio();
     painter.drawPixmap(area, copy_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     return Pass::OverCopy;
+}
+
+BackdropFilter::BackdropFilter(QWidget &widget) : QObject(&widget), backdrop_(widget)
+{
+    widget.installEventFilter(this);
+}
+
+bool BackdropFilter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::Paint)
+        return false;
+    QPainter painter(static_cast<QWidget *>(parent()));
+    // While the copy is taken, only what Qt painted behind the widget's own painting is wanted.
+    return backdrop_.begin_paint(painter, *static_cast<QPaintEvent *>(event)) == Backdrop::Pass::Copying;
+}
+
+void set_label_text(QLabel &label, const QString &text)
+{
+    if (label.text() == text)
+        return;
+    BackdropFilter *filter = label.findChild<BackdropFilter *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!filter) {
+        label.setText(text);
+        return;
+    }
+    filter->backdrop().change([&] { label.setText(text); });
 }
 
 } // namespace vellora
