@@ -13,6 +13,7 @@
 #include "ui/playback/seek_slider.h"
 #include "ui/playback/seek_visualizer.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/widgets/backdrop.h"
 #include "ui/window/main_window.h"
 
 #include <QAudioOutput>
@@ -49,6 +50,9 @@ PlaybackController::PlaybackController(MainWindow &window, const PlaybackWidgets
     visualizer_ = new SeekVisualizer(
         *w_.seek_slider, *exclusive_, *shared_, [this] { return _is_exclusive_mode(); }, this);
     device_poll_->setInterval(DEVICE_POLL_MS);
+    // The times change every second while playing: they repaint alone, not the window behind them.
+    new BackdropFilter(*w_.elapsed_label);
+    new BackdropFilter(*w_.remaining_label);
     replaygain_.set_settings(ReplayGainSettings::load(window_.settings()));
 }
 
@@ -64,7 +68,7 @@ void PlaybackController::connect_signals()
     connect(w_.seek_slider, &QSlider::sliderPressed, this, &PlaybackController::_slider_pressed);
     connect(w_.seek_slider, &QSlider::sliderReleased, this, &PlaybackController::_slider_released);
     connect(w_.seek_slider, &QSlider::sliderMoved, this,
-            [this](int value) { w_.elapsed_label->setText(format_duration(value)); });
+            [this](int value) { set_label_text(*w_.elapsed_label, format_duration(value)); });
     connect(w_.volume_slider, &QSlider::valueChanged, this, &PlaybackController::_shared_volume_changed);
     connect(w_.output_mode_combo, &QComboBox::currentIndexChanged, this,
             &PlaybackController::_output_mode_selected);
@@ -299,11 +303,11 @@ void PlaybackController::stop_playback()
     _flush_pending_playback_ratings(true);
     playback_order_.reset();
     w_.seek_slider->setValue(0);
-    w_.elapsed_label->setText(u"0:00"_s);
+    set_label_text(*w_.elapsed_label, u"0:00"_s);
     if (current_track_ && current_track_->duration_ms > 0)
         _set_remaining(current_track_->duration_ms);
     else
-        w_.remaining_label->setText(u"0:00"_s);
+        set_label_text(*w_.remaining_label, u"0:00"_s);
     w_.play_button->setText(PLAY_TEXT);
     name_play_button(w_.play_button, false);
     if (_is_exclusive_mode())
@@ -430,7 +434,7 @@ void PlaybackController::_position_changed(qint64 source_position)
     const qint64 track_position = _relative_track_position(source_position);
     if (!slider_dragging_) {
         w_.seek_slider->setValue(int(track_position));
-        w_.elapsed_label->setText(format_duration(track_position));
+        set_label_text(*w_.elapsed_label, format_duration(track_position));
     }
     const qint64 duration = _display_track_duration(_engine_duration());
     _set_remaining(std::max<qint64>(0, duration - track_position));
@@ -515,7 +519,7 @@ void PlaybackController::_playback_error(QMediaPlayer *sender, QMediaPlayer::Err
 
 void PlaybackController::_set_remaining(qint64 milliseconds)
 {
-    w_.remaining_label->setText(MINUS + format_duration(milliseconds));
+    set_label_text(*w_.remaining_label, MINUS + format_duration(milliseconds));
 }
 
 void PlaybackController::seek_to(int track_position)
@@ -523,7 +527,7 @@ void PlaybackController::seek_to(int track_position)
     SeekSlider *slider = w_.seek_slider;
     const int value = std::clamp(track_position, slider->minimum(), slider->maximum());
     slider->setValue(value);
-    w_.elapsed_label->setText(format_duration(value));
+    set_label_text(*w_.elapsed_label, format_duration(value));
     const qint64 duration = std::max<qint64>(slider->maximum(), _display_track_duration(_engine_duration()));
     _set_remaining(std::max<qint64>(0, duration - value));
     cue_segment_end_pending_ = false;

@@ -37,7 +37,7 @@ void SeekSlider::set_visualizer_active(bool active)
 void SeekSlider::set_visualizer_values(std::vector<double> values)
 {
     _visualizer_values = std::move(values);
-    update();
+    _backdrop.repaint(rect());
 }
 
 void SeekSlider::set_visualizer_color(const QString &color)
@@ -56,6 +56,11 @@ bool SeekSlider::trace_visible() const
 
 void SeekSlider::paintEvent(QPaintEvent *event)
 {
+    {
+        QPainter painter(this);
+        if (_backdrop.begin_paint(painter, *event) == Backdrop::Pass::Copying)
+            return;
+    }
     _drawn_value = value();
     // The trace first, so that the groove and the handle lie on top of it.
     if (trace_visible() && width() > 8)
@@ -71,35 +76,56 @@ int SeekSlider::handle_pixel(int value) const
 void SeekSlider::sliderChange(SliderChange change)
 {
     // Position reports come ten times a second; along a long track most of them leave the handle
-    // on the same pixel, and a repaint of this see-through slider repaints the window behind it.
-    if (change == SliderValueChange && !isSliderDown() && handle_pixel(value()) == handle_pixel(_drawn_value))
+    // on the same pixel. The others repaint the slider alone.
+    if (change == SliderValueChange && !isSliderDown()) {
+        if (handle_pixel(value()) != handle_pixel(_drawn_value)) {
+            _drawn_value = value();
+            _backdrop.repaint(rect());
+        }
         return;
+    }
     _drawn_value = value();
     QSlider::sliderChange(change);
 }
 
 void SeekSlider::paint_trace()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = _visualizer_color;
-    color.setAlpha(TRACE_ALPHA);
-    painter.setPen(QPen(color, TRACE_WIDTH));
-    const QRectF box = QRectF(rect()).adjusted(3, 4, -3, -4);
-    const std::size_t count = _visualizer_values.size();
-    const double step = box.width() / static_cast<double>(std::max<std::size_t>(1, count - 1));
-    const bool spectrum = _visualizer_mode == u"spectrum";
-    const double amplitude = std::max(1.0, (spectrum ? 0.72 : 0.43) * box.height());
-    QPolygonF line;
-    line.reserve(static_cast<qsizetype>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        const double value = _visualizer_values[i];
-        const double x = box.left() + step * static_cast<double>(i);
-        const double y = spectrum ? box.bottom() - std::clamp(value, 0.0, 1.0) * amplitude
-                                  : box.center().y() - std::clamp(value, -1.0, 1.0) * amplitude;
-        line << QPointF(x, y);
+    // The line is drawn into an image of its own with the Source operator, then laid over the
+    // slider. Its stroke is one shape, so every pixel takes the line's colour once either way and
+    // the picture is the same as drawing it over the slider; but an antialiased SourceOver fill of
+    // this many spans is split by Qt across its GUI thread pool and waited for, which cost several
+    // times the drawing itself at the trace's rate.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (_trace_image.size() != pixels)
+        _trace_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _trace_image.setDevicePixelRatio(ratio);
+    _trace_image.fill(Qt::transparent);
+    {
+        QPainter painter(&_trace_image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor color = _visualizer_color;
+        color.setAlpha(TRACE_ALPHA);
+        painter.setPen(QPen(color, TRACE_WIDTH));
+        const QRectF box = QRectF(rect()).adjusted(3, 4, -3, -4);
+        const std::size_t count = _visualizer_values.size();
+        const double step = box.width() / static_cast<double>(std::max<std::size_t>(1, count - 1));
+        const bool spectrum = _visualizer_mode == u"spectrum";
+        const double amplitude = std::max(1.0, (spectrum ? 0.72 : 0.43) * box.height());
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const double value = _visualizer_values[i];
+            const double x = box.left() + step * static_cast<double>(i);
+            const double y = spectrum ? box.bottom() - std::clamp(value, 0.0, 1.0) * amplitude
+                                      : box.center().y() - std::clamp(value, -1.0, 1.0) * amplitude;
+            line << QPointF(x, y);
+        }
+        painter.drawPolyline(line);
     }
-    painter.drawPolyline(line);
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), _trace_image);
 }
 
 void SeekSlider::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/widgets/backdrop.h"
+
 #include <QColor>
+#include <QImage>
 #include <QSlider>
 #include <QString>
 
@@ -36,6 +39,7 @@ public:
     QColor visualizer_color() const { return _visualizer_color; }
     // Whether a trace is drawn: active, a mode other than "off", and values to draw.
     bool trace_visible() const;
+    const Backdrop &backdrop() const { return _backdrop; }
 
 Q_SIGNALS:
     void seekRequested(int value);
@@ -53,8 +57,12 @@ private:
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
     std::vector<double> _visualizer_values;
+    QImage _trace_image;  // the trace's line, drawn anew at each paint
     int _drawn_value = 0; // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
+    // The handle moves and the trace changes many times a second: those repaints paint the slider
+    // alone over what lies behind it.
+    Backdrop _backdrop{*this};
 };
 
 } // namespace vellora

@@ -102,18 +102,23 @@ void MarqueeLabel::tick()
         offset_ = std::fmod(offset_, cycle);
         pause_ = PAUSE_TICKS;
     }
-    // The text is drawn at whole pixels: a step within the same pixel changes nothing on screen,
-    // and a repaint of this see-through label repaints the window behind it.
+    // The text is drawn at whole pixels: a step within the same pixel changes nothing on screen.
+    // Only the text moves, so only the text's area is repainted, over what lies behind it.
     if (std::floor(offset_) != before)
-        update();
+        backdrop_.repaint(content_rect());
 }
 
-void MarqueeLabel::paintEvent(QPaintEvent *)
+void MarqueeLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    const Backdrop::Pass pass = backdrop_.begin_paint(painter, *event);
+    if (pass != Backdrop::Pass::OverCopy) {
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    if (pass == Backdrop::Pass::Copying)
+        return;
     const QRect area = content_rect();
     if (area.width() <= 0 || text().isEmpty())
         return;

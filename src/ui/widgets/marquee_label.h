@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/backdrop.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -26,6 +28,7 @@ public:
     bool is_overflowing() const;
     double scroll_offset() const { return offset_; }
     bool is_animating() const { return timer_.isActive(); }
+    const Backdrop &backdrop() const { return backdrop_; }
 
     // One step of the animation (the timer calls it; tests may too).
     void tick();
@@ -51,6 +54,7 @@ private:
     mutable QColor picture_color_;
 
     QTimer timer_;
+    Backdrop backdrop_{*this};
     double offset_ = 0;
     int pause_ = PAUSE_TICKS;
 };
