@@ -264,6 +264,7 @@ BENCHMARK(BM_FirstKeystrokeAfterLoad)->Unit(benchmark::kMillisecond)->Iterations
 // must be those of a filter that had folded everything first.
 void BM_TypingRightAfterLoad(benchmark::State &state)
 {
+    const bool list_turns = qEnvironmentVariableIsSet("VELLORA_BENCH_KEYS");
     FilterWindow &w = filter_window();
     w.clear();
     while (w.filter.folding())
@@ -291,6 +292,9 @@ void BM_TypingRightAfterLoad(benchmark::State &state)
             double cpu = 0;
             turns.push_back(w.keystroke_ms([] {}, &cpu));
             turn_cpu.push_back(cpu);
+            if (list_turns)
+                fprintf(stderr, "turn at %.1f ms\t%.1f ms\t%.1f ms CPU\t%d shown\n",
+                        double(since_load.nsecsElapsed()) / 1e6, turns.back(), cpu, w.filter.shown_count());
         }
         complete.push_back(double(since_load.nsecsElapsed()) / 1e6);
         if (w.filter.shown_count() != expected)

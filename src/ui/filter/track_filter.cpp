@@ -274,7 +274,7 @@ void TrackFilter::fold_slice()
         if (folded_.track(fold_next_) != track) {
             if (folded_.waiting_in(fold_next_) != generation_) {
                 folded_.set_waiting_in(fold_next_, generation_);
-                batch.rows.push_back({int(fold_next_), track, {}, {}});
+                batch.rows.push_back({int(fold_next_), track, 0, 0, {}});
                 batch.copies.push_back(*track);
             }
         } else if (folded_.numbers_of(fold_next_) != numbers_epoch_) {
@@ -308,7 +308,7 @@ void TrackFilter::receive(FoldBatch &batch)
         const size_t at = size_t(row.row);
         if (at >= folded_.size() || at >= tracks.size() || tracks[at].get() != row.track)
             continue;
-        folded_.set(at, row.track, row.text, row.numbers, numbers_epoch_);
+        folded_.set(at, row.track, batch.text(row), row.numbers, numbers_epoch_);
         offer(row.row, to_show);
     }
     show_offered(to_show);

@@ -21,27 +21,30 @@ TrackFolder::~TrackFolder()
 
 void TrackFolder::fold_now(FoldBatch &batch)
 {
+    batch.texts.clear();
     for (size_t i = 0; i < batch.rows.size(); ++i) {
-        batch.rows[i].text = folded_search_text(batch.copies[i], batch.keys);
+        const QString text = folded_search_text(batch.copies[i], batch.keys);
+        batch.rows[i].text_start = batch.texts.size();
+        batch.rows[i].text_size = text.size();
+        batch.texts += text;
         batch.rows[i].numbers = TrackNumbers::of(batch.copies[i]);
     }
-    batch.copies.clear();
-    batch.copies.shrink_to_fit();
 }
 
 void TrackFolder::fold(FoldBatch batch)
 {
     ++in_flight_;
     auto shared = std::make_shared<FoldBatch>(std::move(batch));
-    pool_.start([this, shared] {
+    pool_.start([this, shared]() mutable {
         if (shared->generation >= current_.load(std::memory_order_relaxed))
             fold_now(*shared);
-        // Posted to this object: dropped with it should it go first.
+        // Posted to this object: dropped with it should it go first. The batch goes with the call,
+        // so that it is dropped on this object's thread, which made its copies.
         QMetaObject::invokeMethod(
             this,
-            [this, shared] {
+            [this, batch = std::move(shared)] {
                 --in_flight_;
-                receive_(*shared);
+                receive_(*batch);
             },
             Qt::QueuedConnection);
     });

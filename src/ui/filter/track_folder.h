@@ -15,19 +15,28 @@ namespace vellora {
 
 // Rows to fold, taken on the GUI thread: copies of their tracks, so that the folding thread never
 // reads a record the GUI thread may be editing meanwhile.
+//
+// Memory goes back to the allocator on the thread that took it: the copies are made and dropped on
+// the GUI thread (the batch is dropped there once received), and the folder writes every folded
+// text into one buffer. A thread freeing another's blocks takes that thread's allocator lock, and
+// thousands of such frees a batch kept the two threads waiting on each other's lock.
 struct FoldBatch
 {
     struct Row
     {
         int row = 0;
         const Track *track = nullptr; // the record the copy was taken from
-        QString text;                 // folded_search_text, made by the folder
-        TrackNumbers numbers;         // TrackNumbers::of, made by the folder
+        qsizetype text_start = 0;     // its folded_search_text in `texts`, made by the folder
+        qsizetype text_size = 0;
+        TrackNumbers numbers; // TrackNumbers::of, made by the folder
     };
     quint64 generation = 0; // the filter's generation when the copies were taken
     QStringList keys;
     std::vector<Row> rows;
-    std::vector<Track> copies; // one per row; dropped once folded
+    std::vector<Track> copies; // one per row
+    QString texts;             // the rows' folded texts, back to back
+
+    QStringView text(const Row &row) const { return QStringView(texts).mid(row.text_start, row.text_size); }
 };
 
 // Folds batches of rows one after another on a thread of its own and hands each back, folded, to
