@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/playlist_store.h"
 #include "tags/tag_writer.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/tagging/tag_workflow.h"
 
 #include <QComboBox>
@@ -107,7 +108,8 @@ TEST_F(RatingTest, AFileIsWrittenAtOnceUnlessItPlaysThenAtStop)
 TEST_F(RatingTest, AFailedWriteUndoesTheStarsAndAFailedDeferredWriteStaysHeld)
 {
     add({u"long_440.flac"_s, u"tone_660.flac"_s});
-    window->set_tag_saver([](Track &) -> QString { throw TagError(u"This container cannot be written."_s); });
+    window->tag_saving().set_tag_saver(
+        [](Track &) -> QString { throw TagError(u"This container cannot be written."_s); });
     rate(1, 5);
     EXPECT_EQ(status(), u"Could not save Rating WMP: This container cannot be written.");
     EXPECT_EQ(window->model().tracks()[1]->tag_value(RATING_WMP_KEY).toInt(), 0);
@@ -120,7 +122,7 @@ TEST_F(RatingTest, AFailedWriteUndoesTheStarsAndAFailedDeferredWriteStaysHeld)
     EXPECT_EQ(status(),
               u"Some deferred ratings could not be saved: long_440.flac: This container cannot be written.");
     EXPECT_EQ(playback().pending_playback_ratings().size(), 1u);
-    window->set_tag_saver(save_track_tags);
+    window->tag_saving().set_tag_saver(save_track_tags);
     playback().stop_playback(); // tried again at the next stop
     EXPECT_EQ(mutagen_rating(window->model().tracks()[0]->path), u"2");
 }

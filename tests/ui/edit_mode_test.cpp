@@ -5,6 +5,7 @@
 #include "tags/tag_writer.h"
 #include "ui/file_lock.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/window/main_window.h"
 #include "ui/window_fixture.h"
 
@@ -55,7 +56,7 @@ protected:
     void lock_first_saves(int locked)
     {
         attempts = 0;
-        window->set_tag_saver([this, locked](Track &track) -> QString {
+        window->tag_saving().set_tag_saver([this, locked](Track &track) -> QString {
             if (++attempts <= locked)
                 throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
             return save_track_tags(track);
@@ -95,7 +96,7 @@ TEST_F(EditModeTest, LeavingSavesExactlyTheDirtyRows)
 TEST_F(EditModeTest, AFailingFileKeepsEditMode)
 {
     add({"01.mp3", "02.mp3"});
-    window->set_tag_saver([](Track &track) -> QString {
+    window->tag_saving().set_tag_saver([](Track &track) -> QString {
         if (track.filename == u"02.mp3")
             throw FileSystemError(std::error_code(EROFS, std::generic_category()), track.path);
         return save_track_tags(track);
@@ -123,7 +124,7 @@ TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
     edit(0, "title", u"Saved"_s);
     edit(1, "title", u"Unsaved"_s);
     window->table().selectionModel()->select(window->model().index(0, 1), QItemSelectionModel::Select);
-    window->save_selected_tags();
+    window->tag_saving().save_selected_tags();
     window->add_paths({files.copy(u"media/plain.flac"_s, u"03.flac"_s)});
     edit(2, "title", u"Changed after arrival"_s);
 
@@ -191,7 +192,7 @@ TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
     const TrackPtr second = row(1), third = row(2);
     const QByteArray first_file = read_bytes(row(0)->path);
     bool locked = true;
-    window->set_tag_saver([&](Track &track) -> QString {
+    window->tag_saving().set_tag_saver([&](Track &track) -> QString {
         if (std::exchange(locked, false)) {
             QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
             throw FileSystemError(std::error_code(EBUSY, std::generic_category()), track.path);
@@ -245,7 +246,7 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
     EXPECT_EQ(from_path(row(0)->path).title, u"Retried");
 
     attempts = 0;
-    window->set_tag_saver([&](Track &track) -> QString {
+    window->tag_saving().set_tag_saver([&](Track &track) -> QString {
         ++attempts;
         throw FileSystemError(std::error_code(EACCES, std::generic_category()), track.path);
     });
@@ -260,11 +261,11 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
         << dialogs->notices.last().toStdString();
 
     attempts = 0;
-    window->set_tag_saver([&](Track &) -> QString {
+    window->tag_saving().set_tag_saver([&](Track &) -> QString {
         ++attempts;
         throw TagError(u"Saving tags to .wma is not supported."_s);
     });
-    window->save_selected_tags();
+    window->tag_saving().save_selected_tags();
     EXPECT_EQ(attempts, 1); // not a lock: no retry
 }
 
@@ -341,7 +342,7 @@ TEST_F(EditModeTest, CancellingTheProgressStopsAfterTheCurrentFile)
 {
     add({"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"});
     int saves = 0;
-    window->set_tag_saver([&](Track &track) -> QString {
+    window->tag_saving().set_tag_saver([&](Track &track) -> QString {
         if (++saves == 3) {
             if (auto *progress = window->findChild<QProgressDialog *>())
                 progress->cancel();

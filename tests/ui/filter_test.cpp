@@ -8,6 +8,7 @@
 #include "ui/mutagen_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_actions.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window_fixture.h"
 
@@ -252,7 +253,7 @@ TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
 
     // Save with nothing selected writes the unsaved rows shown, and no other.
     window->table().clearSelection();
-    window->save_selected_tags();
+    window->tag_saving().save_selected_tags();
     EXPECT_EQ(window->model().dirty_rows(), (QSet<int>{1}));
     const QStringList letters = {u"A"_s, u"B"_s, u"C"_s};
     for (int k = 0; k < 3; ++k) {

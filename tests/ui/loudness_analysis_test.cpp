@@ -8,6 +8,7 @@
 #include "ui/playback/playback_controller.h"
 #include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/replaygain_settings_dialog.h"
+#include "ui/tagging/tag_saving.h"
 #include "window_fixture.h"
 
 #include <QAbstractSpinBox>
@@ -165,7 +166,7 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
 
     // Save writes them through the normal save: mutagen reads the four values the
     // rows show.
-    ASSERT_TRUE(window->save_tag_rows({0, 1}, false));
+    ASSERT_TRUE(window->tag_saving().save_tag_rows({0, 1}, false));
     EXPECT_TRUE(window->model().dirty_rows().isEmpty());
     for (int row = 0; row < 2; ++row) {
         const std::map<QString, double> values = stored_values(paths[row]);
@@ -182,7 +183,7 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
 
     // A cleared cell removes the field at the next save.
     ASSERT_EQ(window->model().apply_row_values({{0, {{REPLAYGAIN_TRACK_GAIN_KEY, QString()}}}}), 1);
-    ASSERT_TRUE(window->save_tag_rows({0}, false));
+    ASSERT_TRUE(window->tag_saving().save_tag_rows({0}, false));
     EXPECT_EQ(stored_values(paths[0]).count(u"REPLAYGAIN_TRACK_GAIN"_s), 0u);
     EXPECT_EQ(stored_values(paths[0]).size(), 3u);
     window->set_edit_mode(false, false);

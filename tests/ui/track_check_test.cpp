@@ -7,6 +7,7 @@
 #include "ui/playback/playback_controller.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/tagging/tag_saving.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -185,7 +186,7 @@ TEST_F(TrackCheckTest, OurOwnSaveUpdatesTheCacheEntry)
     window->set_edit_mode(true, false);
     PlaylistModel &model = window->model();
     ASSERT_TRUE(model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Saved Here"_s));
-    ASSERT_EQ(window->save_tag_rows({0}), std::optional<bool>(true));
+    ASSERT_EQ(window->tag_saving().save_tag_rows({0}), std::optional<bool>(true));
     const QString saved = model.tracks()[0]->path;
     const std::optional<Track> cached = window->track_check().cache().find(saved, *file_stamp(saved));
     ASSERT_TRUE(cached);

@@ -9,6 +9,7 @@
 #include "ui/table/m3u_import_report.h"
 #include "ui/table/playlist_files.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/window/style.h"
 #include "ui/window_fixture.h"
 
@@ -57,7 +58,7 @@ TEST_F(WindowPolishTest, UnsavedRowsAreMarkedUntilTheirSaveSucceeds)
     add({"01.mp3", "02.mp3", "03.mp3"});
     window->resize(1200, 700);
     window->show();
-    window->set_tag_saver([](Track &track) -> QString {
+    window->tag_saving().set_tag_saver([](Track &track) -> QString {
         if (track.filename == u"03.mp3")
             throw FileSystemError(std::error_code(EROFS, std::generic_category()), track.path);
         return save_track_tags(track);

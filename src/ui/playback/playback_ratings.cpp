@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/file_lock.h"
 #include "ui/playback/playback_controller.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/window/main_window.h"
 
 #include <QTimer>
@@ -46,7 +47,7 @@ void PlaybackController::save_playback_rating(int row, int previous, int rating)
         return;
     const TrackPtr track = model.tracks()[row];
     if (track->is_cue_track()) {
-        window_.sync_saved_track_across_playlists(*track, track->path);
+        window_.tag_saving().sync_saved_track_across_playlists(*track, track->path);
         model.mark_row_saved(row);
         window_.save_active_playlist();
         window_.show_status(vellora::tr("Set Rating WMP to %1/5 and saved it to the playlist.",
@@ -60,7 +61,7 @@ void PlaybackController::save_playback_rating(int row, int previous, int rating)
         return;
     }
     try {
-        window_.save_track_file(*track);
+        window_.tag_saving().save_track_file(*track);
     } catch (const std::exception &error) {
         if (is_probable_file_lock_error(error)) {
             _hold_rating(track, rating);
@@ -94,7 +95,7 @@ void PlaybackController::_flush_pending_playback_ratings(bool announce)
     std::vector<TrackPtr> still_held;
     for (const TrackPtr &track : std::vector<TrackPtr>(pending_playback_ratings_)) {
         try {
-            window_.save_track_file(*track);
+            window_.tag_saving().save_track_file(*track);
         } catch (const std::exception &error) {
             still_held.push_back(track);
             failures << track->filename + u": "_s + error_message(error);

@@ -8,7 +8,6 @@
 #include "core/i18n.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
-#include "tags/tag_writer.h"
 #include "ui/dialogs.h"
 #include "ui/lyrics/lyrics_windows.h"
 #include "ui/playback/playback_controller.h"
@@ -18,6 +17,7 @@
 #include "ui/tagging/artwork_actions.h"
 #include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/name_pattern_workflow.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/tagging/tag_workflow.h"
 #include "ui/window/application_icon.h"
 #include "ui/window/background_image_options.h"
@@ -40,7 +40,8 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup_load)
-    : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>()), tag_saver_(save_track_tags)
+    : QMainWindow(parent), dialogs_(std::make_unique<Dialogs>()),
+      tag_saving_(std::make_unique<TagSaving>(*this))
 {
     // 1. Title, icon and sizes.
     setWindowTitle(PRODUCT_NAME);
@@ -111,13 +112,6 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
 MainWindow::~MainWindow()
 {
     track_check_->stop(); // its worker holds records of the model
-}
-
-QString MainWindow::save_track_file(Track &track)
-{
-    const QString path = tag_saver_(track);
-    track_check_->file_written(path);
-    return path;
 }
 
 void MainWindow::set_dialogs(std::unique_ptr<Dialogs> dialogs)

@@ -8,10 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -32,8 +30,6 @@ class QToolButton;
 
 namespace vellora {
 
-struct BatchOutcome;
-
 class ArtworkActions;
 class ArtworkDropLabel;
 class BackgroundCanvas;
@@ -49,6 +45,7 @@ class PlaylistModel;
 class SeekSlider;
 class SpreadsheetTableView;
 class NamePatternWorkflow;
+class TagSaving;
 class TagWorkflow;
 class LoudnessAnalysis;
 class TrackFilter;
@@ -78,12 +75,6 @@ public:
 
     // Replaces the dialogs the window asks with (tests script them); the window takes ownership.
     void set_dialogs(std::unique_ptr<Dialogs> dialogs);
-    // Replaces the function that writes one record into its file (save_track_tags by default);
-    // tests put a failing file system in front of it.
-    using TagSaver = std::function<QString(Track &)>;
-    void set_tag_saver(TagSaver saver) { tag_saver_ = std::move(saver); }
-    // Writes one record into its file once, with the tag saver.
-    QString save_track_file(Track &track);
 
     QSettings &settings() const { return *settings_; }
     PlaylistStore &store() { return *store_; }
@@ -104,6 +95,7 @@ public:
     LyricsWindows &lyrics_windows() const { return *lyrics_; }
     // The commands that grew beside the window, each in a class of its own.
     TagWorkflow &tag_workflow() const { return *tag_workflow_; }
+    TagSaving &tag_saving() const { return *tag_saving_; }
     NamePatternWorkflow &name_patterns() const { return *name_patterns_; }
     LoudnessAnalysis &loudness_analysis() const { return *loudness_; }
     ArtworkActions &artwork() const { return *artwork_; }
@@ -153,22 +145,16 @@ public:
     // Edit Mode only: re-applies the edit the last undo took back.
     void redo_last_edit();
     void undo_last_playlist_operation();
-    void save_selected_tags();
-    // Saves the records of the rows into their files as one batch (see TrackBatch). The outcome
-    // (true when every file was saved) when the batch finished inside the call; nothing while it
-    // waits for a locked file. `then` is told the outcome either way, when it is known.
-    // `report_success` false: a save on the way out (closing, updating) tells only of failures.
-    std::optional<bool> save_tag_rows(const QList<int> &rows, bool report_success = true,
-                                      std::function<void(bool saved)> then = {});
     // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
     // them or stay. True when closing may go on.
     bool confirm_close_with_unsaved_edits();
-    void sync_saved_track_across_playlists(const Track &track, const QString &previous_path);
     // A record whose file was renamed outside a save (Rename Now, its undo): the stored playlists
     // and its Cancel Editing checkpoint follow the new path and name.
     void follow_renamed_track(const Track &track, const QString &previous_path);
     // A record read again from its file: in Edit Mode its checkpoint becomes the file's new state.
     void refresh_edit_checkpoint(const TrackPtr &track);
+    // A record just saved: in Edit Mode its checkpoint becomes its saved state.
+    void checkpoint_saved_track(const TrackPtr &track);
     QList<int> selected_rows() const;
     QList<int> selected_or_current_rows() const;
     QString _filename_pattern() const;
@@ -179,7 +165,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void _report_tag_save(const BatchOutcome &outcome, bool renames, bool report_success);
     // Actions and menus (main_window_menus.cpp)
     void _build_actions();
     void _retranslate_menus();
@@ -244,7 +229,7 @@ private:
     UpdateFlow *update_flow_ = nullptr;
     TrackFilter *track_filter_ = nullptr;
     TrackCheck *track_check_ = nullptr;
-    TagSaver tag_saver_;
+    std::unique_ptr<TagSaving> tag_saving_;
     // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
     struct Checkpoint
     {

@@ -1,24 +1,19 @@
-// Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, Undo routing,
-// saving rows with lock-aware retries, and keeping stored playlists in step with saved records.
-#include "core/batch_rename.h"
+// Edit Mode: the mode switch and its controls, checkpoints and Cancel Editing, and Undo routing.
 #include "core/edit_checkpoints.h"
 #include "core/errors.h"
-#include "core/file_names.h"
 #include "core/i18n.h"
 #include "core/name_patterns.h"
 #include "core/playlist_model.h"
 #include "core/settings_keys.h"
 #include "ui/dialogs.h"
-#include "ui/file_lock.h"
 #include "ui/lyrics/lyrics_windows.h"
 #include "ui/playback/playback_controller.h"
-#include "ui/report_lines.h"
 #include "ui/table/column_reorder_header.h"
 #include "ui/table/open_editor.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_drop_label.h"
 #include "ui/tagging/name_pattern_workflow.h"
-#include "ui/tagging/track_batch.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/window/main_window.h"
 
 #include <QAction>
@@ -41,24 +36,6 @@ namespace vellora {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString normalized_playlist_path(const QString &path)
-{
-    return case_fold(resolved_path(path));
-}
-
-struct CueKey
-{
-    QString sheet, audio;
-    qint64 start, end;
-    friend bool operator==(const CueKey &, const CueKey &) = default;
-};
-
-CueKey cue_playlist_key(const Track &track)
-{
-    return {normalized_playlist_path(track.cue_path), normalized_playlist_path(track.path),
-            track.cue_start_ms, track.cue_end_ms};
-}
 
 QString remaining_steps(int remaining)
 {
@@ -83,6 +60,12 @@ void MainWindow::refresh_edit_checkpoint(const TrackPtr &track)
 {
     if (const auto found = edit_checkpoints_.find(track.get()); found != edit_checkpoints_.end())
         found->second.state = track->to_dict();
+}
+
+void MainWindow::checkpoint_saved_track(const TrackPtr &track)
+{
+    if (edit_mode_)
+        edit_checkpoints_[track.get()] = {track, track->to_dict()};
 }
 
 void MainWindow::_sync_edit_mode_controls(bool enabled)
@@ -110,7 +93,7 @@ void MainWindow::set_edit_mode(bool enabled, bool announce)
         std::sort(dirty.begin(), dirty.end());
         if (!dirty.isEmpty()) {
             // Edit Mode closes once everything is saved (at once, or after a wait for a locked file).
-            save_tag_rows(dirty, true, [this, announce](bool saved) {
+            tag_saving_->save_tag_rows(dirty, true, [this, announce](bool saved) {
                 if (saved)
                     set_edit_mode(false, announce);
                 else
@@ -229,7 +212,7 @@ bool MainWindow::confirm_close_with_unsaved_edits()
         QList<int> rows(model_->dirty_rows().begin(), model_->dirty_rows().end());
         std::sort(rows.begin(), rows.end());
         auto waited = std::make_shared<bool>(false);
-        const std::optional<bool> saved = save_tag_rows(rows, false, [this, waited](bool saved) {
+        const std::optional<bool> saved = tag_saving_->save_tag_rows(rows, false, [this, waited](bool saved) {
             if (!saved) {
                 show_status(vellora::tr("Edit Mode remains enabled because saving did not complete.",
                                         "保存が完了しなかったため、編集モードを継続します。"),
@@ -359,24 +342,6 @@ QList<int> MainWindow::selected_or_current_rows() const
     return rows;
 }
 
-void MainWindow::save_selected_tags()
-{
-    QList<int> rows = selected_rows();
-    if (rows.isEmpty()) {
-        // Under a filter, only the unsaved rows it shows.
-        for (const int row : std::as_const(model_->dirty_rows())) {
-            if (!table_->isRowHidden(row))
-                rows << row;
-        }
-        std::sort(rows.begin(), rows.end());
-    }
-    if (rows.isEmpty()) {
-        show_status(vellora::tr("Select tracks to save.", "保存する曲を選択してください。"), 4000);
-        return;
-    }
-    save_tag_rows(rows);
-}
-
 QString MainWindow::_filename_pattern() const
 {
     const QAction *checked = filename_group_->checkedAction();
@@ -407,159 +372,15 @@ void MainWindow::_filename_pattern_selected(QAction *action)
                     5000);
 }
 
-std::optional<bool> MainWindow::save_tag_rows(const QList<int> &requested, bool report_success,
-                                              std::function<void(bool saved)> then)
-{
-    // The records are held by identity: the batch may wait for a locked file, and a row number
-    // read before that may name another record after it.
-    std::vector<TrackPtr> targets = TrackBatch::tracks_of_rows(*this, requested);
-    if (targets.empty()) {
-        if (then)
-            then(true);
-        return true;
-    }
-    playback_->stop_playback();
-
-    const QString pattern = _filename_pattern();
-    // The user's own pattern names files (and folders) after the tags are written, each file on its own.
-    auto custom = std::make_shared<std::optional<NameFromTagsPattern>>();
-    if (pattern == QStringView(CUSTOM_FILENAME_PATTERN)) {
-        try {
-            custom->emplace(name_patterns_->custom_pattern());
-        } catch (const PatternError &) {
-            // A stored pattern that cannot be used (edited by hand) renames nothing.
-        }
-    }
-    const auto work = [this, pattern, custom](const TrackPtr &track, int row) {
-        // A failed write leaves the record as it was, so that a retry numbers and names it by the
-        // row it has then.
-        const Track unprepared = *track;
-        try {
-            const QString previous_path = track->path;
-            prepare_track_for_save(*track, row, *custom ? u"off"_s : pattern);
-            QString destination;
-            if (*custom && !track->is_cue_track()) {
-                const QString name = last_path_component(track->path);
-                destination = track->path.left(track->path.size() - name.size()) +
-                              (*custom)->build(*track, row + 1).relative;
-                track->filename = name; // the tag save keeps the name; the move below renames
-            }
-            save_track_file(*track);
-            if (!destination.isEmpty() && case_fold(destination) != case_fold(track->path)) {
-                move_files_with_sidecars({{track->path, destination}});
-                track->path = resolved_path(destination);
-                track->filename = last_path_component(destination);
-            }
-            sync_saved_track_across_playlists(*track, previous_path);
-        } catch (...) {
-            *track = unprepared;
-            throw;
-        }
-        model_->mark_row_saved(row);
-        if (edit_mode_)
-            edit_checkpoints_[track.get()] = {track, track->to_dict()};
-    };
-    const auto report = [this, pattern, report_success, then = std::move(then)](const BatchOutcome &outcome) {
-        Q_EMIT model_->layoutAboutToBeChanged();
-        Q_EMIT model_->layoutChanged();
-        save_active_playlist();
-        _report_tag_save(outcome, pattern != u"off", report_success);
-        if (then)
-            then(outcome.complete());
-    };
-    const std::optional<BatchOutcome> outcome = TrackBatch::run(
-        *this, vellora::tr("Writing tags", "タグを書き込み中"), std::move(targets), work, report);
-    if (!outcome)
-        return std::nullopt;
-    return outcome->complete();
-}
-
-void MainWindow::_report_tag_save(const BatchOutcome &outcome, bool renames, bool report_success)
-{
-    const int saved = outcome.done;
-    const int failed = int(outcome.errors.size());
-    if (failed > 0) {
-        QString summary =
-            vellora::tr("Succeeded: %1  Failed: %2", "成功: %1 曲　失敗: %2 曲").arg(saved).arg(failed);
-        if (outcome.cancelled)
-            summary += vellora::tr("  Cancelled", "　キャンセル済み");
-        dialogs().warn(this, vellora::tr("Some Tags Could Not Be Saved", "一部のタグを保存できませんでした"),
-                       summary + u"\n\n"_s + first_report_lines(outcome.errors));
-    } else if (outcome.cancelled) {
-        dialogs().inform(this, vellora::tr("Tag Save Cancelled", "タグ保存を中断しました"),
-                         vellora::tr("Saved %1 before cancellation.", "中断するまでに %1を保存しました。")
-                             .arg(tracks(saved)));
-    } else if (report_success) {
-        const QString text =
-            (renames ? vellora::tr("Saved tags and filenames for %1.", "%1のタグとファイル名を保存しました。")
-                     : vellora::tr("Saved tags for %1. Automatic filename changes are off.",
-                                   "%1のタグを保存しました。ファイル名の自動変更は行っていません。"))
-                .arg(tracks(saved));
-        dialogs().inform(this, vellora::tr("Save Complete!", "保存が完了しました！"), text);
-    }
-    if (outcome.complete())
-        show_status(vellora::tr("Saved tags for %1.", "%1のタグを保存しました。").arg(tracks(saved)), 7000);
-    else
-        show_status(
-            vellora::tr("Tag save result: %1 succeeded, %2 failed", "タグ保存結果: 成功 %1 曲、失敗 %2 曲")
-                .arg(saved)
-                .arg(failed),
-            7000);
-}
-
 void MainWindow::follow_renamed_track(const Track &track, const QString &previous_path)
 {
-    sync_saved_track_across_playlists(track, previous_path);
+    tag_saving_->sync_saved_track_across_playlists(track, previous_path);
     for (auto &[record, checkpoint] : edit_checkpoints_) {
         if (record != &track || !checkpoint.state.is_object())
             continue;
         checkpoint.state["path"] = track.path.toStdString();
         checkpoint.state["filename"] = track.filename.toStdString();
     }
-}
-
-void MainWindow::sync_saved_track_across_playlists(const Track &track, const QString &previous_path)
-{
-    const QString previous = normalized_playlist_path(previous_path);
-    const QString current = normalized_playlist_path(track.path);
-    const bool path_changed = previous != current;
-    const std::optional<CueKey> cue_key =
-        track.is_cue_track() ? std::optional<CueKey>(cue_playlist_key(track)) : std::nullopt;
-    const Json cue_entry = track.is_cue_track() ? track.to_playlist_entry() : Json();
-
-    OrderedMap<Json> updated;
-    for (const auto &[name, entries] : store_->playlists) {
-        Json rebuilt = Json::array();
-        for (const Json &entry : entries) {
-            if (entry.is_string()) {
-                const bool follows = path_changed && normalized_playlist_path(
-                                                         to_qstring(entry.get<std::string>())) == previous;
-                rebuilt.push_back(follows ? Json(track.path.toStdString()) : entry);
-                continue;
-            }
-            Json copy = entry;
-            if (cue_key) {
-                try {
-                    const Track stored = Track::from_dict(copy);
-                    if (stored.is_cue_track() && cue_playlist_key(stored) == *cue_key) {
-                        rebuilt.push_back(cue_entry);
-                        continue;
-                    }
-                } catch (const std::exception &) {
-                    // An entry that is no record stays as it is.
-                }
-            }
-            if (path_changed && copy.is_object() && copy.contains("path") && copy["path"].is_string() &&
-                normalized_playlist_path(to_qstring(copy["path"].get<std::string>())) == previous) {
-                copy["path"] = track.path.toStdString();
-                if (copy.contains("filename"))
-                    copy["filename"] = last_path_component(track.path).toStdString();
-            }
-            rebuilt.push_back(copy);
-        }
-        updated.set(name, rebuilt);
-    }
-    store_->playlists = std::move(updated);
 }
 
 } // namespace vellora

@@ -8,6 +8,7 @@
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
 #include "ui/tagging/name_pattern_workflow.h"
+#include "ui/tagging/tag_saving.h"
 #include "ui/window/main_window.h"
 #include "ui/window/update_flow.h"
 #include "update/updater_launch.h"
@@ -259,8 +260,8 @@ void MainWindow::_connect_signals()
     connect(cancel_edit_button_, &QPushButton::clicked, this, &MainWindow::cancel_edit_mode);
     connect(a.undo, &QAction::triggered, this, &MainWindow::undo_last_edit);
     connect(a.redo, &QAction::triggered, this, &MainWindow::redo_last_edit);
-    connect(a.save_tags, &QAction::triggered, this, &MainWindow::save_selected_tags);
-    connect(save_tags_button_, &QPushButton::clicked, this, &MainWindow::save_selected_tags);
+    connect(a.save_tags, &QAction::triggered, this, [this] { tag_saving_->save_selected_tags(); });
+    connect(save_tags_button_, &QPushButton::clicked, this, [this] { tag_saving_->save_selected_tags(); });
     connect(table_, &SpreadsheetTableView::undoRequested, this, &MainWindow::undo_last_edit);
     connect(table_, &SpreadsheetTableView::editModeRequired, this, &MainWindow::show_edit_mode_required);
     connect(table_, &QAbstractItemView::doubleClicked, this, &MainWindow::_table_double_clicked);
