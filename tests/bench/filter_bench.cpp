@@ -2,8 +2,11 @@
 // repainted table (target: 30 ms at the 95th percentile, no keystroke over 50 ms), for queries
 // typed one letter at a time. With VELLORA_BENCH_KEYS set, every keystroke's text, times and
 // rows shown are listed on stderr. After a playlist loads the filter folds every track's texts ahead,
-// a slice at a time; those slices and the first keystroke after them are timed on their own. The field, the
-// filter and the table are the window's own classes, laid out as the window lays them out.
+// a slice at a time; those slices and the first keystroke after them are timed on their own. A turn
+// of the event loop is split into the GUI thread's CPU time, its wait for a processor, and what
+// neither counts: on a virtual machine, mostly time its host took the processor away (the listing
+// gives the machine's steal during each turn). The field, the filter and the table are the window's
+// own classes, laid out as the window lays them out.
 #include "core/playlist_model.h"
 #include "ui/filter/track_filter.h"
 #include "ui/table/spreadsheet_table_view.h"
@@ -22,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,10 +98,11 @@ struct FilterWindow
     // no row paints the field alone. Should a keystroke that changed the rows shown not have
     // painted the table, it is painted here and that time counted too.
     double keystroke_ms(const std::function<void()> &key, double *cpu_ms = nullptr,
-                        double *process_cpu_ms = nullptr)
+                        double *process_cpu_ms = nullptr, double *waiting_ms = nullptr)
     {
         QElapsedTimer timer;
         const double cpu_start = thread_cpu_ms(), process_start = process_cpu();
+        const double waiting_start = waiting_ms ? thread_waiting_ms() : 0;
         const int changes_before = row_changes, paints_before = table_paints.count;
         timer.start();
         key();
@@ -108,7 +113,32 @@ struct FilterWindow
             *cpu_ms = thread_cpu_ms() - cpu_start;
         if (process_cpu_ms)
             *process_cpu_ms = process_cpu() - process_start;
+        if (waiting_ms)
+            *waiting_ms = thread_waiting_ms() - waiting_start;
         return double(timer.nsecsElapsed()) / 1e6;
+    }
+    // How long the calling thread has been ready to run while another ran on its processor (the
+    // kernel's run-queue wait; 0 where the kernel does not say). Neither this nor the thread's CPU
+    // time counts time the host of a virtual machine took the processor away.
+    static double thread_waiting_ms()
+    {
+        std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
+        unsigned long long running = 0, waiting = 0;
+        const bool read = file && std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
+        if (file)
+            std::fclose(file);
+        return read ? double(waiting) / 1e6 : 0;
+    }
+    // Time the host took the machine's processors away, summed over them (0 where not known).
+    static double stolen_ms()
+    {
+        std::FILE *file = std::fopen("/proc/stat", "r");
+        unsigned long long v[8] = {};
+        const bool read = file && std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0],
+                                              &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 8;
+        if (file)
+            std::fclose(file);
+        return read ? double(v[7]) * 1000.0 / double(sysconf(_SC_CLK_TCK)) : 0;
     }
     static double thread_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
     // Every thread's CPU time: the GUI thread's and that of a thread it shares a keystroke with.
@@ -273,7 +303,10 @@ void BM_TypingRightAfterLoad(benchmark::State &state)
     QCoreApplication::processEvents();
     const int expected = w.filter.shown_count();
     w.clear();
-    std::vector<double> keys, key_cpu, turns, turn_cpu, complete;
+    std::vector<double> keys, key_cpu, turns, turn_cpu, turn_busy, complete;
+    QElapsedTimer whole;
+    whole.start();
+    const double stolen_start = FilterWindow::stolen_ms();
     for (auto _ : state) {
         state.PauseTiming();
         w.clear();
@@ -289,12 +322,18 @@ void BM_TypingRightAfterLoad(benchmark::State &state)
             key_cpu.push_back(cpu);
         }
         while (w.filter.folding()) {
-            double cpu = 0;
-            turns.push_back(w.keystroke_ms([] {}, &cpu));
+            double cpu = 0, waiting = 0;
+            const double stolen_before = list_turns ? FilterWindow::stolen_ms() : 0;
+            turns.push_back(w.keystroke_ms([] {}, &cpu, nullptr, &waiting));
             turn_cpu.push_back(cpu);
-            if (list_turns)
-                fprintf(stderr, "turn at %.1f ms\t%.1f ms\t%.1f ms CPU\t%d shown\n",
-                        double(since_load.nsecsElapsed()) / 1e6, turns.back(), cpu, w.filter.shown_count());
+            turn_busy.push_back(cpu + waiting);
+            if (list_turns && turns.back() >= 1)
+                fprintf(
+                    stderr,
+                    "turn at %.1f ms\t%.1f ms\t%.1f ms CPU\t%.1f ms waiting\t%.0f ms stolen (all processors)"
+                    "\t%d shown\n",
+                    double(since_load.nsecsElapsed()) / 1e6, turns.back(), cpu, waiting,
+                    FilterWindow::stolen_ms() - stolen_before, w.filter.shown_count());
         }
         complete.push_back(double(since_load.nsecsElapsed()) / 1e6);
         if (w.filter.shown_count() != expected)
@@ -304,6 +343,11 @@ void BM_TypingRightAfterLoad(benchmark::State &state)
     state.counters["keystroke_cpu_max_ms"] = percentile(key_cpu, 1.0);
     state.counters["fold_turn_max_ms"] = percentile(turns, 1.0);
     state.counters["fold_turn_cpu_max_ms"] = percentile(turn_cpu, 1.0);
+    // CPU time and run-queue wait: the longest a turn would take if the host never took the
+    // processor away.
+    state.counters["fold_turn_cpu_waiting_max_ms"] = percentile(turn_busy, 1.0);
+    state.counters["stolen_ms_per_s"] =
+        (FilterWindow::stolen_ms() - stolen_start) / (double(whole.elapsed()) / 1e3);
     state.counters["all_shown_after_ms"] = percentile(complete, 0.5);
 }
 BENCHMARK(BM_TypingRightAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 #include "core/tag_schema.h"
 #include "ui/filter/folded_rows.h"
 #include "ui/filter/track_filter.h"
+#include "ui/filter/track_folder.h"
 #include "ui/mutagen_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_actions.h"
@@ -505,4 +506,37 @@ TEST(FoldedRowsTest, RowsReadWhatAPlainListHoldsThroughEveryChange)
         }
         check("changed");
     }
+}
+
+// Batches that come back from the folding thread while the GUI thread is busy are handed back one
+// per turn of the event loop, in the order given and folded, so that a key or a paint waits for
+// one batch at most.
+TEST(TrackFolderTest, BatchesThatCameBackTogetherAreHandedBackOnePerTurn)
+{
+    std::vector<int> received;
+    QStringList texts;
+    TrackFolder folder([&](FoldBatch &batch) {
+        received.push_back(batch.rows.front().row);
+        texts << batch.text(batch.rows.front()).toString();
+    });
+    Track track(u"/music/Song.flac"_s, u"Song.flac"_s);
+    track.artist = u"ｶﾀｶﾅ"_s;
+    for (int n = 0; n < 3; ++n) {
+        FoldBatch batch;
+        batch.keys = {u"artist"_s};
+        batch.rows.push_back({n, &track, 0, 0, {}});
+        batch.copies.push_back(track);
+        folder.fold(std::move(batch));
+    }
+    // Not a turn of the event loop meanwhile: the three come back together.
+    QThread::msleep(300);
+    for (int turn = 0; turn < 10 && folder.in_flight() > 0; ++turn) {
+        const size_t before = received.size();
+        QCoreApplication::processEvents();
+        EXPECT_LE(received.size(), before + 1) << "turn " << turn;
+    }
+    EXPECT_EQ(received, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(folder.in_flight(), 0);
+    for (const QString &text : texts)
+        EXPECT_TRUE(text.contains(folded_search_text(track, {u"artist"_s}))) << qPrintable(text);
 }

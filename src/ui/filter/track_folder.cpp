@@ -10,6 +10,9 @@ TrackFolder::TrackFolder(Receiver receive, QObject *parent) : QObject(parent), r
     // One thread: the GUI thread keeps the other core, and batches come back in the order given.
     pool_.setMaxThreadCount(1);
     pool_.setObjectName(QStringLiteral("TrackFolder"));
+    hand_back_timer_ = new QTimer(this);
+    hand_back_timer_->setInterval(0);
+    connect(hand_back_timer_, &QTimer::timeout, this, &TrackFolder::hand_back);
 }
 
 TrackFolder::~TrackFolder()
@@ -42,12 +45,26 @@ void TrackFolder::fold(FoldBatch batch)
         // so that it is dropped on this object's thread, which made its copies.
         QMetaObject::invokeMethod(
             this,
-            [this, batch = std::move(shared)] {
-                --in_flight_;
-                receive_(*batch);
+            [this, batch = std::move(shared)]() mutable {
+                folded_.push_back(std::move(batch));
+                hand_back_timer_->start();
             },
             Qt::QueuedConnection);
     });
+}
+
+void TrackFolder::hand_back()
+{
+    if (folded_.empty()) {
+        hand_back_timer_->stop();
+        return;
+    }
+    const std::shared_ptr<FoldBatch> batch = std::move(folded_.front());
+    folded_.pop_front();
+    --in_flight_;
+    if (folded_.empty())
+        hand_back_timer_->stop();
+    receive_(*batch);
 }
 
 } // namespace vellora

@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vellora {
@@ -40,8 +43,10 @@ struct FoldBatch
 };
 
 // Folds batches of rows one after another on a thread of its own and hands each back, folded, to
-// `receive` on the thread this object lives in. A batch of a generation that is already over (the
-// rows moved or changed since it was taken) is handed back unfolded.
+// `receive` on the thread this object lives in, one batch per turn of its event loop: batches that
+// came back together while that thread was busy are not taken all in one turn, so keys and paints
+// between them are answered at once. A batch of a generation that is already over (the rows moved
+// or changed since it was taken) is handed back unfolded.
 class TrackFolder : public QObject
 {
     Q_OBJECT
@@ -55,14 +60,18 @@ public:
     void fold(FoldBatch batch);
     // Batches taken before `generation` need no folding any more.
     void skip_before(quint64 generation) { current_.store(generation, std::memory_order_relaxed); }
-    // Batches handed over and not handed back yet.
+    // Batches handed over and not handed back to `receive` yet.
     int in_flight() const { return in_flight_; }
     // Folds a batch here and now (what the folding thread does with it).
     static void fold_now(FoldBatch &batch);
 
 private:
+    void hand_back();
+
     Receiver receive_;
     QThreadPool pool_;
+    std::deque<std::shared_ptr<FoldBatch>> folded_; // back from the thread, not handed back yet
+    QTimer *hand_back_timer_ = nullptr;
     std::atomic<quint64> current_{0};
     int in_flight_ = 0;
 };
