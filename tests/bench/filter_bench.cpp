@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <malloc.h>
@@ -116,6 +117,18 @@ struct FilterWindow
         if (waiting_ms)
             *waiting_ms = thread_waiting_ms() - waiting_start;
         return double(timer.nsecsElapsed()) / 1e6;
+    }
+    // One turn of the event loop with nothing typed, timed as a keystroke. A turn that found nothing
+    // to do is followed by a millisecond's sleep: a real event loop sleeps until an event comes, and
+    // spinning here would keep a processor busy that the folding thread and the machine's host
+    // count on (a virtual machine that keeps both its processors busy has them taken away by its
+    // host for ~100 ms at a time).
+    double idle_turn_ms(double *cpu_ms = nullptr, double *waiting_ms = nullptr)
+    {
+        const double ms = keystroke_ms([] {}, cpu_ms, nullptr, waiting_ms);
+        if (ms < 0.5)
+            QThread::msleep(1);
+        return ms;
     }
     // How long the calling thread has been ready to run while another ran on its processor (the
     // kernel's run-queue wait; 0 where the kernel does not say). Neither this nor the thread's CPU
@@ -276,7 +289,7 @@ void BM_FirstKeystrokeAfterLoad(benchmark::State &state)
         state.ResumeTiming();
         while (w.filter.folding()) {
             double cpu = 0;
-            turns.push_back(w.keystroke_ms([] {}, &cpu));
+            turns.push_back(w.idle_turn_ms(&cpu));
             turn_cpu.push_back(cpu);
         }
         times.push_back(w.keystroke_ms([&] { QTest::keyClicks(&w.field(), u"b"_s); }));
@@ -324,7 +337,7 @@ void BM_TypingRightAfterLoad(benchmark::State &state)
         while (w.filter.folding()) {
             double cpu = 0, waiting = 0;
             const double stolen_before = list_turns ? FilterWindow::stolen_ms() : 0;
-            turns.push_back(w.keystroke_ms([] {}, &cpu, nullptr, &waiting));
+            turns.push_back(w.idle_turn_ms(&cpu, &waiting));
             turn_cpu.push_back(cpu);
             turn_busy.push_back(cpu + waiting);
             if (list_turns && turns.back() >= 1)
