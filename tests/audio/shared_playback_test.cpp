@@ -241,7 +241,7 @@ TEST_F(SharedPlaybackTest, BadFilesReportAnErrorAndKeepThePlaylist)
     playback().play_previous();
     run_for(200);
     EXPECT_EQ(player()->playbackState(), QMediaPlayer::StoppedState);
-    window->undo_last_edit(); // Ctrl+Z in playback mode brings the rows back
+    window->editing().undo(); // Ctrl+Z in playback mode brings the rows back
     EXPECT_EQ(window->model().rowCount(), rows);
 }
 

@@ -3,6 +3,7 @@
 // store saves each edit group starts (target: one), and the time that one save takes.
 #include "core/playlist_model.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/window/main_window.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ struct EditingWindow
         }
         window.model().set_tracks(std::move(tracks));
         window.show();
-        window.set_edit_mode(true, false);
+        window.editing().set_enabled(true, false);
         title = *window.model().column_for_key(u"title"_s);
         settle();
     }
@@ -162,7 +163,7 @@ void BM_UndoFill(benchmark::State &state)
             w.select_column();
             QTest::keyClick(&w.table(), Qt::Key_Return, Qt::ControlModifier);
         },
-        [](EditingWindow &w) { w.window.undo_last_edit(); });
+        [](EditingWindow &w) { w.window.editing().undo(); });
 }
 BENCHMARK(BM_UndoFill)->Unit(benchmark::kMillisecond)->Iterations(5);
 

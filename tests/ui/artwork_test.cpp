@@ -155,7 +155,7 @@ TEST_F(ArtworkWindowTest, ADropInEditModeEmbedsTheUntouchedImageInEverySelectedF
                                    {"media/plain.mp3", "f.mp3"}});
     const QString untouched = files.path(u"f.mp3"_s);
     const QByteArray untouched_bytes = read_bytes(untouched);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     select_rows({0, 1, 2, 3, 4}); // b.flac holds a cover, e.mp3 a front and a back cover
     for (const char *image : {"media/cover.png", "media/back.jpg"}) {
         const QString image_path = files.copy(QString::fromUtf8(image));
@@ -195,7 +195,7 @@ TEST_F(ArtworkWindowTest, RefusedImagesTouchNoFile)
 {
     const QStringList audio = add({{"media/plain.mp3", "a.mp3"}});
     const QByteArray before = read_bytes(audio[0]);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     select_rows({0});
 
     write_bytes(files.path(u"notes.txt"_s), "text");
@@ -223,7 +223,7 @@ TEST_F(ArtworkWindowTest, FailuresAreListedAndTheOtherFilesAreStillDone)
                                    {"media/plain.flac", "c.flac"},
                                    {"media/plain.mp3", "d.mp3"}});
     QFile::remove(audio[2]); // deleted after it was added
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->table().selectAll();
     EXPECT_EQ(window->artwork().apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2, 3}), 2);
     ASSERT_EQ(dialogs->notices.size(), 1);
@@ -242,7 +242,7 @@ TEST_F(ArtworkWindowTest, EmbeddingFollowsTheChosenTracksWhenRowsGoMeanwhile)
 {
     const QStringList audio =
         add({{"media/plain.mp3", "a.mp3"}, {"media/plain.mp3", "b.mp3"}, {"media/plain.mp3", "c.mp3"}});
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     QTimer::singleShot(0, window.get(), [&] { window->model().remove_rows({0}); });
     EXPECT_EQ(window->artwork().apply_artwork_to_rows(files.copy(u"media/cover.png"_s), {0, 1, 2}), 3);
     for (const QString &path : audio)
@@ -253,7 +253,7 @@ TEST_F(ArtworkWindowTest, EmbeddingFollowsTheChosenTracksWhenRowsGoMeanwhile)
 TEST_F(ArtworkWindowTest, TheMenuTakesAnyImageThroughItsFileDialog)
 {
     const QStringList audio = add({{"media/plain.mp3", "a.mp3"}, {"media/plain.m4a", "b.m4a"}});
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->artwork().set_selected_artwork();
     EXPECT_EQ(dialogs->notices, QStringList{u"Artwork: Select tracks in which to embed the image."_s});
 
@@ -273,7 +273,7 @@ TEST_F(ArtworkWindowTest, RemovingReportsTheFilesThatHadNone)
                                    {"media/plain.mp3", "c.mp3"},
                                    {"media/id3v24.mp3", "d.mp3"}});
     const QByteArray plain = read_bytes(audio[2]);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->table().selectAll();
 
     window->artwork().remove_selected_artwork(); // the scripted answer is No
@@ -298,7 +298,7 @@ TEST_F(ArtworkWindowTest, ACueTrackGetsThePictureInItsImageFileOnce)
     files.copy(u"formats/album_utf8bom.cue"_s, u"disc/album.cue"_s);
     window->add_paths({files.path(u"disc"_s)});
     ASSERT_GT(window->model().rowCount(), 1);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->table().selectAll();
     const QString image = files.copy(u"media/cover.png"_s);
     EXPECT_EQ(window->artwork().apply_artwork_to_rows(image, {0, 1}), 1);

@@ -101,7 +101,7 @@ TEST_F(EditModeTest, AFailingFileKeepsEditMode)
             throw FileSystemError(std::error_code(EROFS, std::generic_category()), track.path);
         return save_track_tags(track);
     });
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"A"_s);
     edit(1, "title", u"B"_s);
     edit_button()->click();
@@ -120,7 +120,7 @@ TEST_F(EditModeTest, AFailingFileKeepsEditMode)
 TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
 {
     add({"01.mp3", "02.mp3"});
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"Saved"_s);
     edit(1, "title", u"Unsaved"_s);
     window->table().selectionModel()->select(window->model().index(0, 1), QItemSelectionModel::Select);
@@ -128,7 +128,7 @@ TEST_F(EditModeTest, CancelRestoresOnlyWhatWasNotSaved)
     window->add_paths({files.copy(u"media/plain.flac"_s, u"03.flac"_s)});
     edit(2, "title", u"Changed after arrival"_s);
 
-    window->cancel_edit_mode();
+    window->editing().cancel();
     EXPECT_FALSE(window->edit_mode());
     EXPECT_EQ(row(0)->title, u"Saved");
     EXPECT_EQ(row(1)->title, u"02");
@@ -149,14 +149,14 @@ TEST_F(EditModeTest, AnOpenCellEditorIsCommittedBeforeEachCommand)
         const char *record_title, *file_title;
         bool edit_mode_after;
     } cases[] = {
-        {"leave Edit Mode", [](MainWindow &w) { w.set_edit_mode(false); }, "Typed", "Typed", false},
-        {"Cancel Editing", [](MainWindow &w) { w.cancel_edit_mode(); }, "01", "01", false},
-        {"Undo", [](MainWindow &w) { w.undo_last_edit(); }, "01", "01", true},
+        {"leave Edit Mode", [](MainWindow &w) { w.editing().set_enabled(false); }, "Typed", "Typed", false},
+        {"Cancel Editing", [](MainWindow &w) { w.editing().cancel(); }, "01", "01", false},
+        {"Undo", [](MainWindow &w) { w.editing().undo(); }, "01", "01", true},
     };
     add({"01.mp3"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        window->set_edit_mode(true);
+        window->editing().set_enabled(true);
         SpreadsheetTableView &table = window->table();
         const QModelIndex cell = window->model().index(0, *window->model().column_for_key(u"title"_s));
         table.setCurrentIndex(cell);
@@ -170,11 +170,11 @@ TEST_F(EditModeTest, AnOpenCellEditorIsCommittedBeforeEachCommand)
         EXPECT_EQ(row(0)->title, QString::fromUtf8(c.record_title));
         EXPECT_EQ(from_path(row(0)->path).title, QString::fromUtf8(c.file_title));
         EXPECT_EQ(window->edit_mode(), c.edit_mode_after);
-        window->set_edit_mode(false);
+        window->editing().set_enabled(false);
         if (row(0)->title != u"01") { // back to the file as it came, for the next case
-            window->set_edit_mode(true);
+            window->editing().set_enabled(true);
             edit(0, "title", u"01"_s);
-            window->set_edit_mode(false);
+            window->editing().set_enabled(false);
         }
     }
 }
@@ -186,7 +186,7 @@ TEST_F(EditModeTest, AnOpenCellEditorIsCommittedBeforeEachCommand)
 TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
 {
     add({"01.mp3", "02.mp3", "03.mp3"});
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(1, "title", u"Second"_s);
     edit(2, "title", u"Third"_s);
     const TrackPtr second = row(1), third = row(2);
@@ -200,7 +200,7 @@ TEST_F(EditModeTest, ASaveFollowsItsRecordsWhenRowsGoMeanwhile)
         return save_track_tags(track);
     });
 
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->edit_mode(); }, 5000));
     ASSERT_EQ(window->model().rowCount(), 2);
     EXPECT_EQ(row(0), second);
@@ -224,9 +224,9 @@ TEST_F(EditModeTest, TrackNumbersAndRenamesFollowThePattern)
     }
     EXPECT_EQ(window->filename_pattern(), u"track_title");
     EXPECT_EQ(settings.value(u"tags/auto_rename_files"_s).toString(), u"true");
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(4, "title", u"Song"_s);
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     EXPECT_EQ(row(4)->track_number, u"05");
     EXPECT_EQ(row(4)->filename, u"05_Song.mp3");
     EXPECT_TRUE(QFile::exists(files.path(u"05_Song.mp3"_s)));
@@ -238,9 +238,9 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
 {
     add({"01.mp3"});
     lock_first_saves(2);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"Retried"_s);
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->edit_mode(); }, 5000));
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(from_path(row(0)->path).title, u"Retried");
@@ -250,9 +250,9 @@ TEST_F(EditModeTest, LockedFilesAreRetried)
         ++attempts;
         throw FileSystemError(std::error_code(EACCES, std::generic_category()), track.path);
     });
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"Never"_s);
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return attempts == 4 && !dialogs->notices.isEmpty(); }, 5000));
     QTest::qWait(400); // no fifth try follows
     EXPECT_EQ(attempts, 4);
@@ -276,12 +276,12 @@ TEST_F(EditModeTest, ALockedFileIsRetriedFromATimerWithoutRunningEvents)
 {
     add({"01.mp3"});
     lock_first_saves(2);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"Later"_s);
     bool posted_event_ran = false;
     QTimer::singleShot(0, window.get(), [&] { posted_event_ran = true; });
 
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     EXPECT_FALSE(posted_event_ran);
     EXPECT_EQ(attempts, 1);
     EXPECT_TRUE(window->edit_mode());
@@ -303,7 +303,7 @@ TEST_F(EditModeTest, ACloseThatWaitsForALockedFileClosesOnceSaved)
     add({"01.mp3"});
     lock_first_saves(1);
     window->show();
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"Closing"_s);
     dialogs->choices.enqueue(0); // Save
 
@@ -325,10 +325,10 @@ TEST_F(EditModeTest, SavedTracksStayInStepAcrossPlaylists)
                                                            files.path(u"x.mp3"_s).toStdString()}));
     const QByteArray image = read_bytes(files.path(u"disc/Album.flac"_s));
 
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(1, "title", u"新しい二曲目"_s);
     edit(3, "filename", u"renamed.mp3"_s);
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     EXPECT_FALSE(window->edit_mode());
     EXPECT_EQ(read_bytes(files.path(u"disc/Album.flac"_s)), image); // CUE tracks write no audio file
     const Json &other = *window->store().playlists.find(u"Other");
@@ -349,10 +349,10 @@ TEST_F(EditModeTest, CancellingTheProgressStopsAfterTheCurrentFile)
         }
         return save_track_tags(track);
     });
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     for (int i = 0; i < 5; ++i)
         edit(i, "title", u"T%1"_s.arg(i));
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     EXPECT_EQ(saves, 3);
     EXPECT_TRUE(window->edit_mode());
     EXPECT_EQ(dialogs->notices.last(), u"Tag Save Cancelled: Saved 3 tracks before cancellation.");
@@ -362,22 +362,22 @@ TEST_F(EditModeTest, CancellingTheProgressStopsAfterTheCurrentFile)
 TEST_F(EditModeTest, UndoRoutesByMode)
 {
     add({"1.mp3", "2.mp3"});
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no playlist changes to undo.");
     window->remove_rows({0});
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(window->model().rowCount(), 2);
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last playlist change.");
 
-    window->set_edit_mode(true);
-    window->undo_last_edit();
+    window->editing().set_enabled(true);
+    window->editing().undo();
     EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no edits to undo.");
     edit(0, "title", u"x"_s);
     edit(0, "title", u"y"_s);
     edit(0, "title", u"z"_s);
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 2 undo steps remain.");
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(row(0)->title, u"x");
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Undid the last edit. 1 undo step remains.");
 }
@@ -394,7 +394,7 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
     SpreadsheetTableView &table = window->table();
     model.set_tracks(tracks);
     window->show();
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     const int title = *model.column_for_key(u"title"_s);
     const auto titles = [&] {
         QStringList result;
@@ -433,9 +433,9 @@ TEST_F(EditModeTest, EditsOverManyCellsSaveTheStoreOnce)
     EXPECT_EQ(titles(), QStringList(rows, QString()));
     EXPECT_EQ(model.dirty_rows().size(), rows);
 
-    EXPECT_EQ(saves_after([&] { window->undo_last_edit(); }), 1);
+    EXPECT_EQ(saves_after([&] { window->editing().undo(); }), 1);
     EXPECT_EQ(titles(), numbered(u"P"_s));
-    EXPECT_EQ(saves_after([&] { window->undo_last_edit(); }), 1);
+    EXPECT_EQ(saves_after([&] { window->editing().undo(); }), 1);
     EXPECT_EQ(titles(), QStringList(rows, u"Filled"_s));
     EXPECT_EQ(model.undo_count(), 2); // the first edit, then the fill
 }

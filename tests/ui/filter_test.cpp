@@ -198,7 +198,7 @@ TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
 {
     const QStringList paths = add_six();
     const QJsonObject untouched = read_with_mutagen(paths[1])[u"tags"_s].toObject();
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     // An unsaved edit of a row the filter will hide: saving under the filter leaves it alone.
     window->model().setData(window->model().index(1, column_of("genre")), u"Hidden edit"_s);
     filter().set_query(u"artist:keep"_s);
@@ -212,14 +212,14 @@ TEST_F(FilterTest, EditModeCommandsReachOnlyTheRowsShownAndTheFiles)
     QTest::keyClick(&window->table(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(column("album"),
               (QStringList{u"Shown"_s, albums[1], u"Shown"_s, albums[3], u"Shown"_s, albums[5]}));
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(column("album"), albums);
 
     // Delete, undone exactly; lines pasted from row 0 go to the rows shown, one after another.
     select_column("title");
     QTest::keyClick(&window->table(), Qt::Key_Delete);
     EXPECT_EQ(column("title"), (QStringList{u""_s, titles[1], u""_s, titles[3], u""_s, titles[5]}));
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(column("title"), titles);
     window->table().clearSelection();
     window->table().setCurrentIndex(window->model().index(0, column_of("title")));
@@ -315,7 +315,7 @@ TEST_F(FilterTest, StarsDragAndArtworkReachOnlyTheRowsShown)
     EXPECT_EQ(filter().count_label()->text(), u"3 of 6 tracks");
 
     // Artwork over a column selected across every row, hidden rows included.
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     select_column("title");
     dialogs->open_files.enqueue({files.copy(u"media/cover.png"_s)});
     window->artwork().set_selected_artwork();
@@ -330,7 +330,7 @@ TEST_F(FilterTest, StarsDragAndArtworkReachOnlyTheRowsShown)
 // a row changed while its batch was out (that batch is dropped and the row folded again).
 TEST_F(FilterTest, RowsFoldedOnTheFoldingThreadEndAsAFullFoldWould)
 {
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     PlaylistModel &model = window->model();
     std::vector<TrackPtr> tracks;
     QList<int> expected;
@@ -360,7 +360,7 @@ TEST_F(FilterTest, RowsFoldedOnTheFoldingThreadEndAsAFullFoldWould)
 TEST_F(FilterTest, NumbersOfFieldsThatAreNoColumnFollowTheirEdits)
 {
     add_six();
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     PlaylistModel &model = window->model();
     ASSERT_FALSE(model.column_for_key(u"year"_s).has_value());
     const QList<int> every_row = {0, 1, 2, 3, 4, 5};
@@ -374,7 +374,7 @@ TEST_F(FilterTest, NumbersOfFieldsThatAreNoColumnFollowTheirEdits)
     EXPECT_EQ(hidden_rows(), (QList<int>{1, 3, 4, 5}));
     filter().set_query(QString());
 
-    window->undo_last_edit();
+    window->editing().undo();
     while (filter().folding())
         QCoreApplication::processEvents();
     filter().set_query(u"year>=2000"_s);

@@ -136,7 +136,7 @@ TEST_F(LoudnessAnalysisTest, OutsideEditModeTheFilesGetTheValuesAfterOneConfirma
 TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
 {
     const QStringList paths = add_album();
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     const int undo_before = window->model().undo_count();
     dialogs->answers.enqueue(true);
     window->loudness_analysis().analyze_action()->trigger();
@@ -156,12 +156,12 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
     EXPECT_NEAR(gain_of(0), 2.0, 0.06); // playback follows the edited rows
 
     // Undo takes the whole batch back; Redo puts it again.
-    window->undo_last_edit();
+    window->editing().undo();
     for (int row = 0; row < 2; ++row)
         for (const QString &key : {REPLAYGAIN_TRACK_GAIN_KEY, REPLAYGAIN_TRACK_PEAK_KEY,
                                    REPLAYGAIN_ALBUM_GAIN_KEY, REPLAYGAIN_ALBUM_PEAK_KEY})
             EXPECT_EQ(cell(row, key), QString()) << row << " " << key.toStdString();
-    window->redo_last_edit();
+    window->editing().redo();
     EXPECT_EQ(cell(0, REPLAYGAIN_TRACK_GAIN_KEY), quiet_gain);
 
     // Save writes them through the normal save: mutagen reads the four values the
@@ -186,7 +186,7 @@ TEST_F(LoudnessAnalysisTest, InEditModeTheValuesAreEditsOfTheRowsThatSaveWrites)
     ASSERT_TRUE(window->tag_saving().save_tag_rows({0}, false));
     EXPECT_EQ(stored_values(paths[0]).count(u"REPLAYGAIN_TRACK_GAIN"_s), 0u);
     EXPECT_EQ(stored_values(paths[0]).size(), 3u);
-    window->set_edit_mode(false, false);
+    window->editing().set_enabled(false, false);
 }
 
 TEST_F(LoudnessAnalysisTest, CueTracksKeepTheirValuesInTheirStoredEntries)

@@ -311,7 +311,7 @@ TEST_F(SyncedLyricsWindowTest, TheButtonOpensOneViewerOnTheSelectedRowThatFollow
     EXPECT_EQ(seek.count(), 1);
 
     // Edit Mode closes it, and the window forgets it.
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
@@ -336,7 +336,7 @@ TEST_F(SyncedLyricsWindowTest, ClosingTheViewerForgetsItAndTheNextOpenMakesANewO
 TEST_F(SyncedLyricsWindowTest, InEditModeTheButtonOpensTheEditorForTheSelectedRow)
 {
     const QList<TrackPtr> tracks = add_two_tracks();
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->statusBar()->clearMessage();
     window->table().setCurrentIndex(window->model().index(1, 1));
 

@@ -66,25 +66,25 @@ TEST_F(NamePatternsWindowTest, RedoInEditMode)
         EXPECT_EQ(keys.count(key), 1); // listed once, or the shortcut would be ambiguous
     EXPECT_FALSE(redo->isEnabled());
 
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"x"_s);
     edit(0, "title", u"y"_s);
     EXPECT_FALSE(redo->isEnabled());
-    window->undo_last_edit();
-    window->undo_last_edit();
+    window->editing().undo();
+    window->editing().undo();
     EXPECT_TRUE(redo->isEnabled());
     redo->trigger();
     EXPECT_EQ(row(0)->title, u"x");
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Redid the edit.");
     edit(1, "title", u"new"_s); // a new edit empties the redo list
     EXPECT_FALSE(redo->isEnabled());
-    window->redo_last_edit();
+    window->editing().redo();
     EXPECT_EQ(row(0)->title, u"x");
     EXPECT_EQ(window->statusBar()->currentMessage(), u"There are no edits to redo.");
 
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_TRUE(redo->isEnabled());
-    window->cancel_edit_mode(); // leaving Edit Mode clears both lists
+    window->editing().cancel(); // leaving Edit Mode clears both lists
     EXPECT_FALSE(redo->isEnabled());
     EXPECT_EQ(window->model().redo_count(), 0);
 }
@@ -92,7 +92,7 @@ TEST_F(NamePatternsWindowTest, RedoInEditMode)
 TEST_F(NamePatternsWindowTest, TagsFromFileNamesAreOneEditSavedLikeTypedOnes)
 {
     add({"03 - Intro.mp3", "04 - 夜明けの歌.mp3", "Bonus.mp3"});
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(2, "title", u"Kept"_s);
     const QString first_title = row(0)->title;
     const QString second_title = row(1)->title;
@@ -124,12 +124,12 @@ TEST_F(NamePatternsWindowTest, TagsFromFileNamesAreOneEditSavedLikeTypedOnes)
     // Unsaved until Save: the file still holds its old tags.
     EXPECT_FALSE(read_with_mutagen(row(0)->path)[u"tags"_s].toObject().contains(u"TIT2"_s));
 
-    window->undo_last_edit(); // one step takes back every row
+    window->editing().undo(); // one step takes back every row
     EXPECT_EQ(row(0)->title, first_title);
     EXPECT_EQ(row(1)->title, second_title);
     EXPECT_EQ(row(1)->track_number, u"");
-    window->redo_last_edit();
-    window->set_edit_mode(false);
+    window->editing().redo();
+    window->editing().set_enabled(false);
     const QJsonObject tags = read_with_mutagen(files.path(u"04 - 夜明けの歌.mp3"_s))[u"tags"_s].toObject();
     EXPECT_EQ(tags[u"TIT2"_s].toString(), u"夜明けの歌");
     EXPECT_EQ(tags[u"TRCK"_s].toString(), u"04");
@@ -141,7 +141,7 @@ TEST_F(NamePatternsWindowTest, TagsFromFileNamesAreOneEditSavedLikeTypedOnes)
     };
     window->name_patterns().open_tags_from_name();
     EXPECT_EQ(window->statusBar()->currentMessage(), u"Click Edit Mode at the top to change cells.");
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->name_patterns().open_tags_from_name();
     EXPECT_EQ(window->model().undo_count(), 0);
 }
@@ -150,7 +150,7 @@ TEST_F(NamePatternsWindowTest, CustomPatternRenamesNowAndAtSave)
 {
     add({"a.mp3", "b.mp3", "c.mp3"});
     write_bytes(files.path(u"a.lrc"_s), "[00:01.00]la");
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     for (int i = 0; i < 3; ++i)
         edit(i, "artist", u"Band"_s);
     edit(0, "title", u"One"_s);
@@ -185,12 +185,12 @@ TEST_F(NamePatternsWindowTest, CustomPatternRenamesNowAndAtSave)
     EXPECT_EQ(settings.value(u"tags/auto_rename_files"_s).toString(), u"true"); // older versions: T_Title
     EXPECT_EQ(settings.value(u"tags/filename_custom_pattern"_s).toString(), u"%artist%/%track:2% %title%");
 
-    window->undo_last_edit(); // the rename is one step: both files and the sidecar go back
+    window->editing().undo(); // the rename is one step: both files and the sidecar go back
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(row(0)->path, files.path(u"a.mp3"_s));
-    window->redo_last_edit();
+    window->editing().redo();
     EXPECT_EQ(row(1)->path, files.path(u"Band/02 Two.mp3"_s));
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(tree(), before);
 
     // A name another file already has stops Rename Now with nothing changed.
@@ -203,7 +203,7 @@ TEST_F(NamePatternsWindowTest, CustomPatternRenamesNowAndAtSave)
 
     // At save the pattern names every saved file, folders made as needed, sidecar along.
     window->table().clearSelection();
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     EXPECT_EQ(tree(), (QStringList{u"Band/01 One.lrc"_s, u"Band/01 One.mp3"_s, u"Band/02 Two.mp3"_s,
                                    u"Band/03 Three.mp3"_s}));
     const QJsonObject tags = read_with_mutagen(files.path(u"Band/02 Two.mp3"_s))[u"tags"_s].toObject();

@@ -133,7 +133,7 @@ TEST_F(PlainLyricsWindowTest, InPlaybackModeOneReadOnlyViewerFollowsClicksAndThe
     EXPECT_EQ(first->editor()->verticalScrollBar()->value(), 0);
 
     // Edit Mode closes it and the window forgets it.
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(viewer(), nullptr);
@@ -143,7 +143,7 @@ TEST_F(PlainLyricsWindowTest, InPlaybackModeOneReadOnlyViewerFollowsClicksAndThe
 TEST_F(PlainLyricsWindowTest, InEditModeTheResultIsOneUndoableCellEditSavedWithTheTags)
 {
     add_tracks();
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->statusBar()->clearMessage();
 
     // Cancelled, or applied unchanged: nothing is recorded and nothing is said.
@@ -165,7 +165,7 @@ TEST_F(PlainLyricsWindowTest, InEditModeTheResultIsOneUndoableCellEditSavedWithT
     EXPECT_TRUE(window->model().dirty_rows().contains(0));
     EXPECT_EQ(window->statusBar()->currentMessage(),
               u"Lyrics updated. Save Tags or finish Edit Mode to write the change."_s);
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(window->model().tracks()[0]->tag_value(u"unsycedlyrics"_s).toString(), u"最初の歌詞"_s);
 
     // An empty text removes the tag; the cell then offers to open lyrics.
@@ -176,7 +176,7 @@ TEST_F(PlainLyricsWindowTest, InEditModeTheResultIsOneUndoableCellEditSavedWithT
     EXPECT_EQ(window->model().index(1, lyrics_column).data().toString(), u"Open Lyrics…"_s);
 
     // Leaving Edit Mode writes both files; an independent reader finds the lyrics.
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_FALSE(window->edit_mode());
     const QJsonObject first = read_with_mutagen(paths[0])[u"tags"_s].toObject();
     EXPECT_EQ(first[u"UNSYNCEDLYRICS"_s].toArray(), QJsonArray{u"朝の歌"_s});
@@ -187,7 +187,7 @@ TEST_F(PlainLyricsWindowTest, InEditModeTheResultIsOneUndoableCellEditSavedWithT
 TEST_F(PlainLyricsWindowTest, WithoutALyricsColumnTheEditChangesNothing)
 {
     add_tracks(false);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     dialogs->lyrics_answers << std::optional<QString>(u"new"_s);
     window->lyrics_windows().open_lyrics_dialog(0);
     EXPECT_EQ(window->model().tracks()[0]->tag_value(u"unsycedlyrics"_s).toString(), u"最初の歌詞"_s);

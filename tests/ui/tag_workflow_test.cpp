@@ -68,7 +68,7 @@ protected:
 TEST_F(TagWorkflowTest, BulkEditAppliesTheCheckedFieldsToTheSelectedRowsAsOneStep)
 {
     add(4);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     for (int row = 0; row < 4; ++row)
         set(row, "artist", u"Artist %1"_s.arg(row));
     select_rows({0, 2, 3});
@@ -94,13 +94,13 @@ TEST_F(TagWorkflowTest, BulkEditAppliesTheCheckedFieldsToTheSelectedRowsAsOneSte
     EXPECT_EQ(status(), u"Updated metadata on 3 tracks. Save tags to write the changes to the files.");
     EXPECT_EQ(window->model().undo_count(), undo_before + 1);
 
-    window->undo_last_edit();
+    window->editing().undo();
     for (const int row : {0, 2, 3}) {
         EXPECT_EQ(value(row, "artist"), u"Artist %1"_s.arg(row));
         EXPECT_EQ(value(row, "album"), QString());
     }
 
-    window->undo_last_edit();
+    window->editing().undo();
     dialogs->bulk_edits.enqueue(BulkEditResult{{{u"artist"_s, u"Artist 0"_s}}, false, {}});
     select_rows({0});
     window->tag_workflow().open_bulk_edit_dialog();
@@ -109,10 +109,10 @@ TEST_F(TagWorkflowTest, BulkEditAppliesTheCheckedFieldsToTheSelectedRowsAsOneSte
 
 TEST_F(TagWorkflowTest, BulkEditNeedsEditModeAndTracks)
 {
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"There are no tracks to edit.");
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     add(1);
     window->tag_workflow().open_bulk_edit_dialog();
     EXPECT_EQ(status(), u"Click Edit Mode at the top to change cells.");
@@ -122,7 +122,7 @@ TEST_F(TagWorkflowTest, BulkEditNeedsEditModeAndTracks)
 TEST_F(TagWorkflowTest, SelectAllInBulkEditTargetsEveryTrack)
 {
     add(3);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->table().clearSelection();
     window->table().setCurrentIndex(QModelIndex());
     dialogs->press_select_all = true;
@@ -138,7 +138,7 @@ TEST_F(TagWorkflowTest, BulkEditArtworkIsWrittenAtOnceAndTheTextWaitsForSaving)
 {
     const QStringList paths = add(3);
     const QString image = files.copy(u"media/cover.png"_s);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     select_rows({0, 1});
     dialogs->bulk_edits.enqueue(BulkEditResult{{}, true, image});
     window->tag_workflow().open_bulk_edit_dialog();
@@ -163,7 +163,7 @@ TEST_F(TagWorkflowTest, AutoNumberingNumbersTheWholeTableInOrder)
     window->tag_workflow().auto_number_tracks();
     EXPECT_EQ(status(), u"There are no tracks to number.");
     add(9);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     select_rows({2});
     window->tag_workflow().auto_number_tracks(); // cancelled
     EXPECT_EQ(value(0, "track"), QString());
@@ -179,7 +179,7 @@ TEST_F(TagWorkflowTest, AutoNumberingNumbersTheWholeTableInOrder)
     EXPECT_EQ(status(), u"Set Disc 03 and Track 98–106. Save tags to write the changes to the files.");
     EXPECT_EQ(window->table().selectionModel()->selectedIndexes().size(), 9 * window->model().columnCount());
 
-    window->undo_last_edit();
+    window->editing().undo();
     EXPECT_EQ(value(8, "track"), QString());
     set_language(u"ja"_s);
     dialogs->auto_numbers.enqueue(AutoNumberResult{1, 1});
@@ -190,7 +190,7 @@ TEST_F(TagWorkflowTest, AutoNumberingNumbersTheWholeTableInOrder)
 TEST_F(TagWorkflowTest, TitleSuffixReplacesAConfiguredSuffixAndRemembersTheSpaceChoice)
 {
     add(3);
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     window->tag_workflow().append_title_suffix();
     EXPECT_EQ(dialogs->notices,
               QStringList{u"Title Suffix: Select the tracks whose titles you want to change "
@@ -344,7 +344,7 @@ TEST_F(TagWorkflowTest, ColumnsBulkEditNumbersSuffixAndCoverReachTheFiles)
                                                                  {u"tracktotal"_s, u"Track合計"_s}},
                                                                 {u"album"_s, u"year"_s, u"rating wmp"_s}});
     window->tag_workflow().configure_tag_columns();
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     for (int row = 0; row < 5; ++row)
         set(row, "title", u"Song %1"_s.arg(row + 1));
 
@@ -358,7 +358,7 @@ TEST_F(TagWorkflowTest, ColumnsBulkEditNumbersSuffixAndCoverReachTheFiles)
     window->tag_workflow().append_title_suffix();
     const QString cover = files.copy(u"media/cover.png"_s);
     ASSERT_TRUE(drop_file(&window->artwork_label(), cover));
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_FALSE(window->edit_mode());
 
     for (int k = 0; k < 5; ++k) {

@@ -162,7 +162,7 @@ TEST_F(TrackCheckTest, FilesChangedWhileClosedAreUpdatedInPlaceKeepingSelectionA
     EXPECT_EQ(second->title, u"Original Title");
     const int title = *model.column_for_key(u"title"_s);
     window->table().selectRow(0);
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     ASSERT_TRUE(model.setData(model.index(2, title), u"My Edit"_s));
     wait_for_check();
 
@@ -175,7 +175,7 @@ TEST_F(TrackCheckTest, FilesChangedWhileClosedAreUpdatedInPlaceKeepingSelectionA
     EXPECT_TRUE(window->table().selectionModel()->isRowSelected(0, {}));
 
     // Cancelling the edits goes back to the file's new state, not to what the cache showed.
-    window->cancel_edit_mode();
+    window->editing().cancel();
     EXPECT_EQ(model.tracks()[1]->title, u"Changed Outside");
 }
 
@@ -183,7 +183,7 @@ TEST_F(TrackCheckTest, OurOwnSaveUpdatesTheCacheEntry)
 {
     const QString path = files.copy(u"media/id3v24.mp3"_s, u"song.mp3"_s);
     window->add_paths({path});
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     PlaylistModel &model = window->model();
     ASSERT_TRUE(model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Saved Here"_s));
     ASSERT_EQ(window->tag_saving().save_tag_rows({0}), std::optional<bool>(true));

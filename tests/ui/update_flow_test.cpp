@@ -163,7 +163,7 @@ TEST_F(UpdateFlowTest, UnsavedEditsAreSettledBeforeTheInstallerStarts)
     const QString package = PackageRecipe().write(files.path(u"good.zip"_s));
     add({"song.mp3"});
     window->show();
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     const QModelIndex title = window->model().index(0, *window->model().column_for_key(u"title"_s));
     ASSERT_TRUE(window->model().setData(title, u"Edited"_s));
     ASSERT_EQ(window->model().dirty_rows().size(), 1);

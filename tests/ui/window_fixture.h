@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "support/fixtures.h"
 #include "ui/scripted_dialogs.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/window/main_window.h"
 
 #include <gtest/gtest.h>

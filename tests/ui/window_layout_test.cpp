@@ -68,7 +68,7 @@ TEST_F(WindowLayoutTest, NothingIsCutAtTheSmallestSizeInEitherLanguage)
         SCOPED_TRACE(std::string(c.language) + (c.edit_mode ? " edit " : " playback ") +
                      std::to_string(c.size.width()));
         window->change_language(QString::fromLatin1(c.language), false, false);
-        window->set_edit_mode(c.edit_mode, false);
+        window->editing().set_enabled(c.edit_mode, false);
         window->resize(c.size);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // layouts that follow a wrap settle over a few passes

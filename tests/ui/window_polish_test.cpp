@@ -63,7 +63,7 @@ TEST_F(WindowPolishTest, UnsavedRowsAreMarkedUntilTheirSaveSucceeds)
             throw FileSystemError(std::error_code(EROFS, std::generic_category()), track.path);
         return save_track_tags(track);
     });
-    window->set_edit_mode(true);
+    window->editing().set_enabled(true);
     edit(0, "title", u"One"_s);
     edit(2, "title", u"Three"_s);
     SpreadsheetTableView &table = window->table();
@@ -82,7 +82,7 @@ TEST_F(WindowPolishTest, UnsavedRowsAreMarkedUntilTheirSaveSucceeds)
     EXPECT_TRUE(near(viewport_pixel(2, 1), mark));
 
     // Leaving Edit Mode saves; the row whose save failed keeps its mark.
-    window->set_edit_mode(false);
+    window->editing().set_enabled(false);
     ASSERT_TRUE(window->edit_mode());
     EXPECT_FALSE(table.shows_unsaved_mark(0));
     EXPECT_TRUE(table.shows_unsaved_mark(2));
@@ -91,7 +91,7 @@ TEST_F(WindowPolishTest, UnsavedRowsAreMarkedUntilTheirSaveSucceeds)
 
     window->apply_theme(u"blue"_s, false, false);
     EXPECT_TRUE(near(viewport_pixel(2, 1), QColor(theme_palette(u"blue"_s).edit_checked)));
-    window->cancel_edit_mode();
+    window->editing().cancel();
     EXPECT_FALSE(table.shows_unsaved_mark(2));
 }
 
@@ -105,11 +105,11 @@ TEST_F(WindowPolishTest, AnEmptyTableSaysHowToBegin)
     window->change_language(u"ja"_s, false, false);
     EXPECT_EQ(table.placeholder_lines().last(),
               u"Ctrl+O でファイル、Ctrl+Shift+O でフォルダーを追加できます。");
-    window->set_edit_mode(true, false);
+    window->editing().set_enabled(true, false);
     EXPECT_EQ(table.placeholder_lines(),
               (QStringList{u"このプレイリストは空です。"_s,
                            u"音楽を追加するには「編集を終了」を押してください。"_s}));
-    window->set_edit_mode(false, false);
+    window->editing().set_enabled(false, false);
 
     // The text is drawn in the middle of the empty table and goes once there are rows.
     window->show();
@@ -196,7 +196,7 @@ TEST_F(WindowPolishTest, SortingKeepsTheSelectionOnItsTracksAndUndoClearsTheIndi
     EXPECT_TRUE(selected.contains(std::pair{banana, column("artist")}));
     EXPECT_EQ(table.currentIndex().row(), 2);
 
-    window->undo_last_edit(); // back to the order before the sort
+    window->editing().undo(); // back to the order before the sort
     EXPECT_EQ(window->model().tracks()[0], cherry);
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -258,9 +258,9 @@ TEST_F(WindowPolishTest, DisabledControlsLookDisabledInEveryTheme)
         const auto background = [](QWidget *widget) {
             return widget->grab().toImage().pixelColor(7, widget->height() / 2);
         };
-        window->set_edit_mode(false, false);
+        window->editing().set_enabled(false, false);
         EXPECT_TRUE(near(background(play), QColor(p.accent_strong)));
-        window->set_edit_mode(true, false);
+        window->editing().set_enabled(true, false);
         EXPECT_FALSE(play->isEnabled());
         EXPECT_TRUE(near(background(play), QColor(p.button)));
         EXPECT_TRUE(near(background(clear), QColor(p.button)));

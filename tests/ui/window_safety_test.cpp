@@ -26,7 +26,7 @@ protected:
     {
         path = files.copy(u"media/plain.mp3"_s, u"song.mp3"_s);
         window->add_paths({path});
-        window->set_edit_mode(true);
+        window->editing().set_enabled(true);
         PlaylistModel &model = window->model();
         ASSERT_TRUE(
             model.setData(model.index(0, *model.column_for_key(u"title"_s)), u"Edited"_s, Qt::EditRole));

@@ -4,6 +4,7 @@
 #include "core/playlist_model.h"
 #include "tags/tag_reader.h"
 #include "ui/table/spreadsheet_table_view.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/window/main_window.h"
 
 #include <QAction>
@@ -150,7 +151,7 @@ void TrackCheck::apply(const std::vector<CheckResult> &results)
         if (result.fresh->path != result.track->path && !model.is_missing(result.track.get()))
             continue;                  // renamed by us meanwhile: the new name is read at the next check
         *result.track = *result.fresh; // in place: the record keeps its identity
-        window_.refresh_edit_checkpoint(result.track);
+        window_.editing().refresh_checkpoint(result.track);
         changed << row;
     }
     model.set_missing(gone, true);

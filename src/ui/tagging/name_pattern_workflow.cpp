@@ -13,6 +13,7 @@
 #include "ui/playback/playback_controller.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/custom_pattern_dialog.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/tagging/tags_from_name_dialog.h"
 #include "ui/window/main_window.h"
 
@@ -66,7 +67,7 @@ private:
     {
         track.path = path;
         track.filename = filename;
-        window_.follow_renamed_track(track, previous);
+        window_.editing().follow_renamed_track(track, previous);
     }
 
     MainWindow &window_;
@@ -112,7 +113,7 @@ void NamePatternWorkflow::retranslate()
 void NamePatternWorkflow::open_tags_from_name()
 {
     if (!window_.edit_mode()) {
-        window_.show_edit_mode_required();
+        window_.editing().show_required();
         return;
     }
     PlaylistModel &model = window_.model();
@@ -197,7 +198,7 @@ void NamePatternWorkflow::open_custom_pattern()
 bool NamePatternWorkflow::rename_rows_now(const QList<int> &rows, const QString &pattern_text)
 {
     if (!window_.edit_mode()) {
-        window_.show_edit_mode_required();
+        window_.editing().show_required();
         return false;
     }
     PlaylistModel &model = window_.model();
@@ -243,7 +244,7 @@ bool NamePatternWorkflow::rename_rows_now(const QList<int> &rows, const QString 
             item.new_path = resolved_path(item.new_path);
             item.track->path = item.new_path;
             item.track->filename = item.new_filename;
-            window_.follow_renamed_track(*item.track, item.old_path);
+            window_.editing().follow_renamed_track(*item.track, item.old_path);
         }
         model.record_action(std::make_shared<RenameFilesAction>(window_, renamed, moves), renamed_rows);
         for (const int row : renamed_rows)

@@ -17,6 +17,7 @@
 #include "ui/report_lines.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/tagging/track_batch.h"
 #include "ui/window/main_window.h"
@@ -128,7 +129,7 @@ std::optional<bool> TagSaving::save_tag_rows(const QList<int> &requested, bool r
             throw;
         }
         window_.model().mark_row_saved(row);
-        window_.checkpoint_saved_track(track);
+        window_.editing().checkpoint_saved_track(track);
     };
     const auto report = [this, pattern, report_success, then = std::move(then)](const BatchOutcome &outcome) {
         Q_EMIT window_.model().layoutAboutToBeChanged();

@@ -2,6 +2,7 @@
 // genre lists, and the tag-column settings.
 #include "ui/tagging/tag_workflow.h"
 #include "ui/filter/track_filter.h"
+#include "ui/tagging/edit_mode.h"
 
 #include "core/i18n.h"
 #include "core/playlist_model.h"
@@ -63,7 +64,7 @@ void TagWorkflow::restore(const SettingsReader &stored)
 void TagWorkflow::open_bulk_edit_dialog()
 {
     if (!window_.edit_mode()) {
-        window_.show_edit_mode_required();
+        window_.editing().show_required();
         return;
     }
     if (window_.model().rowCount() == 0) {

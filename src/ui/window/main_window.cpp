@@ -15,6 +15,7 @@
 #include "ui/table/playlist_files.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/tagging/artwork_actions.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/tagging/loudness_analysis.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/tagging/tag_saving.h"
@@ -65,6 +66,9 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     track_check_ = new TrackCheck(*this);
     store_ = std::make_unique<PlaylistStore>();
     active_playlist_ = PLAYBACK_QUEUE;
+    editing_ = std::make_unique<EditMode>(
+        *this, EditMode::Controls{[this](bool enabled) { _sync_edit_mode_controls(enabled); },
+                                  [this](bool enabled) { _apply_edit_mode(enabled); }});
     tag_workflow_ = new TagWorkflow(*this);
     name_patterns_ = new NamePatternWorkflow(*this);
     model_ = new PlaylistModel(tag_workflow_->tag_columns(), this);
@@ -88,7 +92,7 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     _connect_signals();
     retranslate_ui(false);
     // 9. Playback mode, silently.
-    set_edit_mode(false, false);
+    editing_->set_enabled(false, false);
 
     // 10. The saved state; 11. the audio devices; 12. the playlist list; 13. the active playlist.
     _restore_state();
@@ -198,7 +202,7 @@ void MainWindow::show_status(const QString &text, int timeout_ms)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!confirm_close_with_unsaved_edits()) {
+    if (!editing_->confirm_close()) {
         event->ignore();
         return;
     }

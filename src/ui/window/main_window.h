@@ -36,6 +36,7 @@ class BackgroundCanvas;
 class BackgroundImageOptions;
 class ColumnReorderHeader;
 class Dialogs;
+class EditMode;
 class LyricsWindows;
 class PlaybackController;
 class MarqueeLabel;
@@ -87,7 +88,7 @@ public:
     const QString &visualizer_mode() const { return visualizer_mode_; }
     QString filename_pattern() const { return _filename_pattern(); }
     const QString &active_playlist() const { return active_playlist_; }
-    bool edit_mode() const { return edit_mode_; }
+    bool edit_mode() const;
     PlaybackController &playback() const { return *playback_; }
     Dialogs &dialogs() { return *dialogs_; }
     void show_status(const QString &text, int timeout_ms = 0);
@@ -138,28 +139,13 @@ public:
     // The background-image options over this window's canvas, settings, dialogs and data folder.
     BackgroundImageOptions background_image_options();
 
-    // Edit Mode and saving tags (main_window_edit.cpp)
-    void set_edit_mode(bool enabled, bool announce = true);
-    void cancel_edit_mode();
-    void undo_last_edit();
-    // Edit Mode only: re-applies the edit the last undo took back.
-    void redo_last_edit();
-    void undo_last_playlist_operation();
-    // Before the window closes in Edit Mode with unsaved edits: asks whether to save them, discard
-    // them or stay. True when closing may go on.
-    bool confirm_close_with_unsaved_edits();
-    // A record whose file was renamed outside a save (Rename Now, its undo): the stored playlists
-    // and its Cancel Editing checkpoint follow the new path and name.
-    void follow_renamed_track(const Track &track, const QString &previous_path);
-    // A record read again from its file: in Edit Mode its checkpoint becomes the file's new state.
-    void refresh_edit_checkpoint(const TrackPtr &track);
-    // A record just saved: in Edit Mode its checkpoint becomes its saved state.
-    void checkpoint_saved_track(const TrackPtr &track);
+    // Edit Mode's switch, checkpoints, Cancel Editing, Undo and Redo.
+    EditMode &editing() const { return *editing_; }
+    // Selection and file-name patterns (main_window_edit.cpp)
     QList<int> selected_rows() const;
     QList<int> selected_or_current_rows() const;
     QString _filename_pattern() const;
     void _filename_pattern_selected(QAction *action);
-    void show_edit_mode_required();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -186,8 +172,8 @@ private:
     void _name_controls_for_screen_readers();
     void _update_window_title();
     void _sync_edit_mode_controls(bool enabled);
+    void _apply_edit_mode(bool enabled);
     void _table_double_clicked(const QModelIndex &index);
-    void _take_missing_checkpoints();
     void _refresh_redo_action();
     void _connect_tag_workflow();
     void _show_header_menu(const QPoint &position);
@@ -214,7 +200,6 @@ private:
     QString theme_ = QStringLiteral("dark");
     QString visualizer_mode_ = QStringLiteral("waveform");
     QString active_playlist_;
-    bool edit_mode_ = false;
     bool playlist_loading_ = false;
     bool active_playlist_loaded_ = false;   // false until the table first holds the active playlist
     Json unread_entries_;                   // entries of the active playlist a cancelled load did not read
@@ -230,13 +215,7 @@ private:
     TrackFilter *track_filter_ = nullptr;
     TrackCheck *track_check_ = nullptr;
     std::unique_ptr<TagSaving> tag_saving_;
-    // Edit checkpoints: a record (held, so that its address stays its own) and its state to return to.
-    struct Checkpoint
-    {
-        TrackPtr track;
-        Json state;
-    };
-    std::map<const Track *, Checkpoint> edit_checkpoints_;
+    std::unique_ptr<EditMode> editing_;
 
     // Actions
     struct Actions

@@ -7,6 +7,7 @@
 #include "ui/table/playlist_list_widget.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/tagging/name_pattern_workflow.h"
 #include "ui/tagging/tag_saving.h"
 #include "ui/window/main_window.h"
@@ -202,8 +203,8 @@ void MainWindow::_retranslate_menus()
         vellora::tr("Embed Artwork in Selected Tracks…", "選択曲にアートワークを埋め込む…"));
     a.remove_artwork->setText(
         vellora::tr("Remove Artwork from Selected Tracks…", "選択曲のアートワークを削除…"));
-    a.edit_mode->setText(edit_mode_ ? vellora::tr("Exit Edit Mode", "編集モードを終了")
-                                    : vellora::tr("Edit Mode", "編集モード"));
+    a.edit_mode->setText(edit_mode() ? vellora::tr("Exit Edit Mode", "編集モードを終了")
+                                     : vellora::tr("Edit Mode", "編集モード"));
     a.english->setText(u"English"_s);
     a.japanese->setText(u"Japanese"_s);
     a.title_suffix_settings->setText(vellora::tr("Title Suffix Settings…", "タイトル接尾辞の設定…"));
@@ -226,7 +227,7 @@ void MainWindow::_retranslate_menus()
 
 void MainWindow::_refresh_undo_action_text()
 {
-    if (edit_mode_)
+    if (edit_mode())
         actions_.undo->setText(model_->undo_count() > 0
                                    ? vellora::tr("Undo", "元に戻す")
                                    : vellora::tr("Undo (No History)", "元に戻す（履歴なし）"));
@@ -255,15 +256,15 @@ void MainWindow::_connect_signals()
     connect(visualizer_group_, &QActionGroup::triggered, this,
             [this](QAction *action) { apply_visualizer_mode(action->data().toString()); });
     connect(filename_group_, &QActionGroup::triggered, this, &MainWindow::_filename_pattern_selected);
-    connect(a.edit_mode, &QAction::toggled, this, [this](bool on) { set_edit_mode(on); });
-    connect(edit_mode_button_, &QPushButton::toggled, this, [this](bool on) { set_edit_mode(on); });
-    connect(cancel_edit_button_, &QPushButton::clicked, this, &MainWindow::cancel_edit_mode);
-    connect(a.undo, &QAction::triggered, this, &MainWindow::undo_last_edit);
-    connect(a.redo, &QAction::triggered, this, &MainWindow::redo_last_edit);
+    connect(a.edit_mode, &QAction::toggled, this, [this](bool on) { editing_->set_enabled(on); });
+    connect(edit_mode_button_, &QPushButton::toggled, this, [this](bool on) { editing_->set_enabled(on); });
+    connect(cancel_edit_button_, &QPushButton::clicked, this, [this] { editing_->cancel(); });
+    connect(a.undo, &QAction::triggered, this, [this] { editing_->undo(); });
+    connect(a.redo, &QAction::triggered, this, [this] { editing_->redo(); });
     connect(a.save_tags, &QAction::triggered, this, [this] { tag_saving_->save_selected_tags(); });
     connect(save_tags_button_, &QPushButton::clicked, this, [this] { tag_saving_->save_selected_tags(); });
-    connect(table_, &SpreadsheetTableView::undoRequested, this, &MainWindow::undo_last_edit);
-    connect(table_, &SpreadsheetTableView::editModeRequired, this, &MainWindow::show_edit_mode_required);
+    connect(table_, &SpreadsheetTableView::undoRequested, this, [this] { editing_->undo(); });
+    connect(table_, &SpreadsheetTableView::editModeRequired, this, [this] { editing_->show_required(); });
     connect(table_, &QAbstractItemView::doubleClicked, this, &MainWindow::_table_double_clicked);
 
     connect(add_button_, &QPushButton::clicked, this, &MainWindow::add_files_dialog);

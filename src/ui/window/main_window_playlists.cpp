@@ -13,6 +13,7 @@
 #include "ui/table/playlist_list_widget.h"
 #include "ui/table/spreadsheet_table_view.h"
 #include "ui/table/track_check.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/window/main_window.h"
 #include "ui/window/recent_folders.h"
 
@@ -75,7 +76,7 @@ void MainWindow::_refresh_playlist_buttons()
     const bool editable = active_playlist_ != PLAYBACK_QUEUE && store_->playlists.contains(active_playlist_);
     rename_playlist_button_->setEnabled(editable);
     delete_playlist_button_->setEnabled(editable);
-    clear_tracks_button_->setEnabled(!edit_mode_ && model_->rowCount() > 0);
+    clear_tracks_button_->setEnabled(!edit_mode() && model_->rowCount() > 0);
 }
 
 PlaylistRecords MainWindow::_read_tracks(const std::vector<Json> &entries, const QString &title)
@@ -174,8 +175,8 @@ void MainWindow::save_active_playlist()
 
 void MainWindow::_model_changed()
 {
-    if (edit_mode_)
-        _take_missing_checkpoints();
+    if (edit_mode())
+        editing_->take_missing_checkpoints();
     playback_->tracks_changed();
     _refresh_playlist_buttons();
     _schedule_playlist_save();
@@ -299,7 +300,7 @@ void MainWindow::remove_rows(const QList<int> &rows)
 
 void MainWindow::clear_current_playlist()
 {
-    if (edit_mode_) {
+    if (edit_mode()) {
         show_status(vellora::tr("Finish Edit Mode before clearing the playlist.",
                                 "プレイリストを全消去する前に編集モードを終了してください。"),
                     5000);

@@ -419,7 +419,7 @@ void MainWindow::_reset_sort_indicator()
 
 void MainWindow::_update_table_hint()
 {
-    if (edit_mode_)
+    if (edit_mode())
         table_hint_->setText(vellora::tr(
             "Edit Mode: drag to select cells, type directly, Ctrl+Enter to fill, Ctrl+Z to undo",
             "編集モード: マウスで範囲選択・直接入力・Ctrl+Enterで一括確定　／　Ctrl+Zで元に戻す"));
@@ -464,10 +464,10 @@ void MainWindow::retranslate_ui(bool announce)
     fit_columns_button_->setToolTip(
         vellora::tr("Fit every column to its widest header or cell value.",
                     "すべての列幅を、その列で最も長い見出しまたはセル内容に合わせます。"));
-    synced_lyrics_button_->setText(edit_mode_ ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集")
-                                              : vellora::tr("Synchronized Lyrics", "同期歌詞"));
-    edit_mode_button_->setText(edit_mode_ ? vellora::tr("Finish Editing", "編集を終了")
-                                          : vellora::tr("Edit Mode", "編集モード"));
+    synced_lyrics_button_->setText(edit_mode() ? vellora::tr("Edit Synced Lyrics", "同期歌詞を編集")
+                                               : vellora::tr("Synchronized Lyrics", "同期歌詞"));
+    edit_mode_button_->setText(edit_mode() ? vellora::tr("Finish Editing", "編集を終了")
+                                           : vellora::tr("Edit Mode", "編集モード"));
     edit_mode_button_->setToolTip(vellora::tr("Stops playback and enables cell editing (Ctrl+E).",
                                               "再生を停止し、セル編集を有効にします（Ctrl+E）"));
     auto_number_button_->setText(vellora::tr("Auto-number Disc / Track", "Disc / Track 自動連番"));
@@ -525,7 +525,7 @@ void MainWindow::retranslate_ui(bool announce)
     artwork_label_->retranslate();
     model_->retranslate();
     _refresh_undo_action_text();
-    _sync_edit_mode_controls(edit_mode_);
+    _sync_edit_mode_controls(edit_mode());
     _update_table_hint();
     _update_fullscreen_controls();
     playback_->retranslate();

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/settings_keys.h"
 #include "ui/dialogs.h"
+#include "ui/tagging/edit_mode.h"
 #include "ui/window/main_window.h"
 #include "ui/window/recent_folders.h"
 #include "update/updater_launch.h"
@@ -55,7 +56,7 @@ bool UpdateFlow::apply_update_package_file(const QString &path)
         return false;
     // Unsaved tag edits are settled (saved or discarded) before the installer starts: once it runs,
     // the window must close, and a Cancel or a failed save there would leave it waiting.
-    if (!window_.confirm_close_with_unsaved_edits()) {
+    if (!window_.editing().confirm_close()) {
         window_.show_status(vellora::tr("The update was not started: the tag edits are still unsaved.",
                                         "タグ編集が未保存のため、アップデートを開始しませんでした。"),
                             8000);
