@@ -154,6 +154,25 @@ private:
     QHash<QString, int> counts_;
 };
 
+// The frequency of the tone in samples [begin, end), from its rising zero crossings (0 when there are
+// fewer than two).
+double tone_hz(const std::vector<float> &samples, std::size_t begin, std::size_t end)
+{
+    end = std::min(end, samples.size());
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i) {
+        if (samples[i - 1] >= 0 || samples[i] < 0)
+            continue;
+        const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
+        if (first < 0)
+            first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings >= 2 ? double(crossings - 1) * RATE / (last - first) : 0.0;
+}
+
 class Bench
 {
 public:
@@ -229,8 +248,8 @@ public:
     // The join of two files of different tones (600 Hz, then 800 Hz) played gaplessly.
     struct Join
     {
-        double gap = -1;       // the longest silent run that begins at the join: from 50 ms before the
-                               // first file's end (as heard from its first sound) to 250 ms after it
+        double gap = -1;       // the silent run between the first tone and the second (0: none, the
+                               // join is tight or the two overlap)
         double elsewhere = -1; // the longest silent run anywhere else between the first and last sound:
                                // a dropout inside a file, which no hand-over can cause or mend
         double excess = 0;     // the whole sound's length less the two files' (below zero: the second
@@ -282,10 +301,15 @@ public:
         while (last > 0 && std::abs(heard[last - 1]) <= 0.01f)
             --last;
         const std::size_t first = first_sound(heard);
-        const auto at = [&](double ms) { return first + std::size_t(ms * RATE / 1000.0); };
+        // The join is the silent run with the first file's tone before it and the second's after it;
+        // a run with one tone on both sides is a dropout inside a file.
+        constexpr std::size_t WINDOW = RATE / 100;
+        const auto near = [](double hz, double tone) { return std::abs(hz - tone) < 0.05 * tone; };
         std::size_t at_join = 0, elsewhere = 0;
         for (const Span &run : silent_gaps(heard, 0.01f, 1)) {
-            if (run.begin >= at(double(files_ms) - 50) && run.begin <= at(double(files_ms) + 250))
+            const double before = tone_hz(heard, run.begin >= WINDOW ? run.begin - WINDOW : 0, run.begin);
+            const double after = tone_hz(heard, run.end, run.end + WINDOW);
+            if (near(before, 600) && near(after, 800))
                 at_join = std::max(at_join, run.length());
             else
                 elsewhere = std::max(elsewhere, run.length());
