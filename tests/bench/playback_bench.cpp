@@ -1,8 +1,10 @@
 // Shared-mode playback as the sink hears it, measured in the real window over a private PulseAudio
 // daemon: the silent span between two gapless files of one continuous tone (gapless on and off),
-// the join of a 600 Hz file and an 800 Hz file, the time from the play command to the first sound
-// at the sink's monitor, and the CPU taken while a 44.1 kHz FLAC plays, beside a bare GStreamer
-// playbin playing the same file into the same sink at the same time (from /proc, trace off and on).
+// the join of a 600 Hz file and an 800 Hz file (the silence at the join apart from dropouts inside
+// the files, and how long the next file's player took to start), the time from the play command to
+// the first sound at the sink's monitor, and the CPU taken while a 44.1 kHz FLAC plays, beside a
+// bare GStreamer playbin playing the same file into the same sink at the same time (from /proc,
+// trace off and on).
 //   vellora_bench_playback [runs] [--load N] [--seconds S] [--only gap|join|latency|cpu] [--events]
 // --load N keeps N busy-loop processes running beside the window for the whole run (N = 2 loads
 // both cores of a two-core machine); the figures then show what a busy machine does to them.
@@ -152,6 +154,25 @@ private:
     QHash<QString, int> counts_;
 };
 
+// The frequency of the tone in samples [begin, end), from its rising zero crossings (0 when there are
+// fewer than two).
+double tone_hz(const std::vector<float> &samples, std::size_t begin, std::size_t end)
+{
+    end = std::min(end, samples.size());
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i) {
+        if (samples[i - 1] >= 0 || samples[i] < 0)
+            continue;
+        const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
+        if (first < 0)
+            first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings >= 2 ? double(crossings - 1) * RATE / (last - first) : 0.0;
+}
+
 class Bench
 {
 public:
@@ -224,41 +245,79 @@ public:
         return 1000.0 * double(first) / RATE - command_at;
     }
 
-    // The join of two files of different tones (600 Hz, then 800 Hz) played gaplessly: the longest
-    // silent run between the first and the last sound, and the whole sound's length less the two
-    // files' (below zero: the second file began before the first had ended, or lost its start).
-    // `late`: how far the first file had played past the hand-over's due time (its length less the
-    // start-up lead) when the hand-over began, as the player reports it.
-    void join_ms(double &gap, double &excess, double &late, qint64 files_ms)
+    // The join of two files of different tones (600 Hz, then 800 Hz) played gaplessly.
+    struct Join
     {
+        double gap = -1;       // the silent run between the first tone and the second (0: none, the
+                               // join is tight or the two overlap)
+        double elsewhere = -1; // the longest silent run anywhere else between the first and last sound:
+                               // a dropout inside a file, which no hand-over can cause or mend
+        double excess = 0;     // the whole sound's length less the two files' (below zero: the second
+                               // file began before the first had ended, or lost its start)
+        double late = -1;      // how far the first file had played past the hand-over's due time (its
+                               // length less the start-up lead) when the hand-over began, by its position
+        double startup = -1;   // from the hand-over's start to the next player's position zero, by the
+                               // next player's first position report once it is heard
+    };
+    Join join(qint64 files_ms)
+    {
+        Join join;
         set_gapless(true);
         MonitorRecorder recorder(server);
-        if (!recorder.start()) {
-            gap = excess = -1;
-            return;
+        if (!recorder.start())
+            return join;
+        SharedPlayback &shared = playback().shared();
+        QElapsedTimer clock;
+        clock.start();
+        double due_at = -1;
+        const QMediaPlayer *before = nullptr;
+        const QMetaObject::Connection due = QObject::connect(&shared, &SharedPlayback::handoverDue, [&] {
+            if (join.late >= 0)
+                return;
+            join.late =
+                double(player()->position() - (player()->duration() - SharedPlayback::HANDOVER_LEAD_MS));
+            due_at = double(clock.nsecsElapsed()) / 1e6;
+            before = player();
+        });
+        std::vector<QMetaObject::Connection> reports;
+        for (int i = 0; i < 2; ++i) {
+            QMediaPlayer *each = shared.players(i);
+            reports.push_back(
+                QObject::connect(each, &QMediaPlayer::positionChanged, [&, each](qint64 position) {
+                    if (due_at >= 0 && join.startup < 0 && each != before && shared.is_current(each) &&
+                        position > 0)
+                        join.startup = double(clock.nsecsElapsed()) / 1e6 - double(position) - due_at;
+                }));
         }
-        late = -1;
-        const QMetaObject::Connection due =
-            QObject::connect(&playback().shared(), &SharedPlayback::handoverDue, [&] {
-                if (late < 0)
-                    late = double(player()->position() -
-                                  (player()->duration() - SharedPlayback::HANDOVER_LEAD_MS));
-            });
         playback().play_row(0);
         QTest::qWait(300);
         wait_stopped(2 * int(files_ms) + 10000);
         QObject::disconnect(due);
+        for (const QMetaObject::Connection &report : reports)
+            QObject::disconnect(report);
         QTest::qWait(400);
         const std::vector<float> heard = recorder.stop();
-        std::size_t longest = 0;
-        for (const Span &run : silent_gaps(heard, 0.01f, 1))
-            longest = std::max(longest, run.length());
         std::size_t last = heard.size();
         while (last > 0 && std::abs(heard[last - 1]) <= 0.01f)
             --last;
         const std::size_t first = first_sound(heard);
-        gap = 1000.0 * double(longest) / RATE;
-        excess = (last > first ? 1000.0 * double(last - first) / RATE : 0.0) - double(2 * files_ms);
+        // The join is the silent run with the first file's tone before it and the second's after it;
+        // a run with one tone on both sides is a dropout inside a file.
+        constexpr std::size_t WINDOW = RATE / 100;
+        const auto near = [](double hz, double tone) { return std::abs(hz - tone) < 0.05 * tone; };
+        std::size_t at_join = 0, elsewhere = 0;
+        for (const Span &run : silent_gaps(heard, 0.01f, 1)) {
+            const double before = tone_hz(heard, run.begin >= WINDOW ? run.begin - WINDOW : 0, run.begin);
+            const double after = tone_hz(heard, run.end, run.end + WINDOW);
+            if (near(before, 600) && near(after, 800))
+                at_join = std::max(at_join, run.length());
+            else
+                elsewhere = std::max(elsewhere, run.length());
+        }
+        join.gap = 1000.0 * double(at_join) / RATE;
+        join.elsewhere = 1000.0 * double(elsewhere) / RATE;
+        join.excess = (last > first ? 1000.0 * double(last - first) / RATE : 0.0) - double(2 * files_ms);
+        return join;
     }
 
     // Per cent of one core used over `seconds` by this whole process playing `path` and, at the same
@@ -380,20 +439,25 @@ int main(int argc, char **argv)
             return 1;
         }
         bench.load({low, high});
-        Figures gap, excess, late;
+        Figures gap, elsewhere, excess, late, startup;
         for (int i = 0; i < runs; ++i) {
-            double g = 0, e = 0, l = 0;
-            bench.join_ms(g, e, l, FILE_MS);
-            gap.add(g);
-            excess.add(e);
-            late.add(l);
+            const Bench::Join join = bench.join(FILE_MS);
+            gap.add(join.gap);
+            elsewhere.add(join.elsewhere);
+            excess.add(join.excess);
+            late.add(join.late);
+            startup.add(join.startup);
         }
         std::printf("silent span at the join of 600 Hz and 800 Hz, gapless: %s\n",
                     qPrintable(gap.text("ms")));
+        std::printf("  longest silent run elsewhere (dropouts):              %s\n",
+                    qPrintable(elsewhere.text("ms")));
         std::printf("  whole sound less the two 3000 ms files:               %s\n",
                     qPrintable(excess.text("ms")));
         std::printf("  hand-over begun after its due time, by the position:  %s\n",
                     qPrintable(late.text("ms")));
+        std::printf("  hand-over to the next player's position zero:         %s\n",
+                    qPrintable(startup.text("ms")));
     }
 
     if (part("latency")) {
