@@ -24,6 +24,7 @@ void SeekSlider::set_visualizer_mode(const QString &mode)
     _visualizer_mode = normalize_visualizer_mode(mode);
     if (_visualizer_mode == u"off")
         _visualizer_values.clear();
+    _trace_drawn = false;
     update();
 }
 
@@ -32,12 +33,14 @@ void SeekSlider::set_visualizer_active(bool active)
     _visualizer_active = active;
     if (!active)
         _visualizer_values.clear();
+    _trace_drawn = false;
     update();
 }
 
 void SeekSlider::set_visualizer_values(std::vector<double> values)
 {
     _visualizer_values = std::move(values);
+    _trace_drawn = false;
     _backdrop.repaint(rect());
 }
 
@@ -47,6 +50,7 @@ void SeekSlider::set_visualizer_color(const QString &color)
     if (!parsed.isValid())
         return;
     _visualizer_color = parsed;
+    _trace_drawn = false;
     update();
 }
 
@@ -93,9 +97,14 @@ void SeekSlider::paint_trace()
 {
     // The line is drawn into an image of its own, then laid over the slider: a covered pixel takes
     // the line's colour times its coverage, which is the picture QPainter's antialiased stroke
-    // gives, drawn by draw_trace_line at a fraction of the stroker's cost.
+    // gives, drawn by draw_trace_line at a fraction of the stroker's cost. The handle moves more
+    // often than the values change, so the image is kept until the line changes.
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (_trace_drawn && _trace_image.size() == pixels && _trace_image.devicePixelRatio() == ratio) {
+        QPainter(this).drawImage(QPoint(0, 0), _trace_image);
+        return;
+    }
     if (_trace_image.size() != pixels)
         _trace_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _trace_image.setDevicePixelRatio(ratio);
@@ -117,6 +126,7 @@ void SeekSlider::paint_trace()
         _trace_line << QPointF(x, y) * ratio;
     }
     draw_trace_line(_trace_image, _trace_line, TRACE_WIDTH * ratio, color);
+    _trace_drawn = true;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), _trace_image);
 }

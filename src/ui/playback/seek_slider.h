@@ -58,9 +58,10 @@ private:
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
     std::vector<double> _visualizer_values;
-    QImage _trace_image;   // the trace's line, drawn anew at each paint
-    QPolygonF _trace_line; // its points, in the image's pixels
-    int _drawn_value = 0;  // the value the handle was last drawn at
+    QImage _trace_image;       // the trace's line
+    bool _trace_drawn = false; // whether the image holds the line of the current values
+    QPolygonF _trace_line;     // its points, in the image's pixels
+    int _drawn_value = 0;      // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
     // The handle moves and the trace changes many times a second: those repaints paint the slider
     // alone over what lies behind it.
