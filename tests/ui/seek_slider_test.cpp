@@ -2,15 +2,18 @@
 // the trace lies inside the groove's box in both modes (screenshots saved for a look).
 #include "audio/visualizer.h"
 #include "ui/playback/seek_slider.h"
+#include "ui/playback/trace_line.h"
 #include "ui/window/style.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -170,6 +173,76 @@ TEST_F(SeekSliderTest, TheTraceIsDrawnInsideTheGrooveInBothModes)
     slider.set_visualizer_mode(u"off"_s);
     EXPECT_TRUE(slider.visualizer_values().empty());
     EXPECT_FALSE(slider.trace_visible());
+}
+
+// The trace's own line drawing against QPainter's antialiased stroke of the same polyline: the
+// same pixels covered, each to about the same degree, for smooth, rising, jagged, flat and steep
+// lines, at one and two device pixels per point.
+TEST(TraceLineTest, CoversWhatQPaintersStrokeCovers)
+{
+    constexpr int WIDTH = 400, HEIGHT = 34;
+    const auto line = [](int kind, double ratio) {
+        QPolygonF points;
+        const QRectF box = QRectF(0, 0, WIDTH, HEIGHT).adjusted(3, 4, -3, -4);
+        constexpr int COUNT = 133;
+        for (int i = 0; i < COUNT; ++i) {
+            double value = 0;
+            switch (kind) {
+            case 0:
+                value = 0.9 * std::sin(i * 0.2) * std::cos(i * 0.05);
+                break;
+            case 1:
+                value = std::clamp(std::sin(i * 0.03) * 1.1, -0.2, 1.0);
+                break;
+            case 2:
+                value = ((i * 7919) % 13) / 6.5 - 1.0;
+                break;
+            case 3:
+                value = 0;
+                break;
+            default:
+                value = i % 2 == 0 ? -1.0 : 1.0;
+                break;
+            }
+            points << QPointF(box.left() + box.width() * i / (COUNT - 1),
+                              box.center().y() - value * 0.43 * box.height()) *
+                          ratio;
+        }
+        return points;
+    };
+    QColor color(u"#75c9ff"_s);
+    color.setAlpha(SeekSlider::TRACE_ALPHA);
+    for (const double ratio : {1.0, 2.0})
+        for (int kind = 0; kind < 5; ++kind) {
+            SCOPED_TRACE(testing::Message() << "line " << kind << " at ratio " << ratio);
+            QImage stroked(QSize(WIDTH, HEIGHT) * ratio, QImage::Format_ARGB32_Premultiplied);
+            stroked.fill(Qt::transparent);
+            QImage drawn = stroked;
+            {
+                QPainter painter(&stroked);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(color, SeekSlider::TRACE_WIDTH * ratio));
+                painter.drawPolyline(line(kind, ratio));
+            }
+            draw_trace_line(drawn, line(kind, ratio), SeekSlider::TRACE_WIDTH * ratio, color);
+            double ink = 0, difference = 0;
+            int largest = 0;
+            for (int y = 0; y < stroked.height(); ++y)
+                for (int x = 0; x < stroked.width(); ++x) {
+                    const QRgb a = stroked.pixel(x, y), b = drawn.pixel(x, y);
+                    ink += qAlpha(a);
+                    difference += std::abs(qAlpha(a) - qAlpha(b));
+                    largest = std::max(largest, std::abs(qAlpha(a) - qAlpha(b)));
+                    // Where a pixel is covered it has the line's colour.
+                    if (qAlpha(b) > 40) {
+                        EXPECT_LE(std::abs(qRed(b) * 255 / qAlpha(b) - color.red()), 8) << x << "," << y;
+                    }
+                }
+            ASSERT_GT(ink, 0);
+            EXPECT_LT(difference / ink, 0.06);
+            EXPECT_LE(largest, SeekSlider::TRACE_ALPHA / 2);
+        }
 }
 
 } // namespace

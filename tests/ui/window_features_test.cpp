@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -354,6 +355,30 @@ TEST(MarqueeLabelTest, ScrollsOnlyWhatOverflows)
     EXPECT_EQ(label.toolTip(), QString(200, u'W'));
     label.hide();
     EXPECT_FALSE(label.is_animating());
+}
+
+// The timer sleeps through the ticks that move nothing on screen and runs them when it wakes: the
+// screen must still show the text exactly where a full repaint of the window draws it.
+TEST(MarqueeLabelTest, TheScreenShowsTheTextWhereTheTimerHasMovedIt)
+{
+    QWidget window;
+    window.setStyleSheet(u"QWidget { background: #203040; color: #f0e0a0; }"_s);
+    window.resize(260, 44);
+    MarqueeLabel label(QString(40, u'W'), &window);
+    label.setGeometry(10, 8, 200, 28);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(label.is_animating());
+    // One wakeup for the pause and the two steps of 0.65 px that reach the first whole pixel.
+    EXPECT_EQ(label.due_ticks(), MarqueeLabel::PAUSE_TICKS + 2);
+    const QRect area(label.mapTo(&window, QPoint(0, 0)), label.size());
+    for (const double reached : {3.0, 9.0, 14.0}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label.scroll_offset() >= reached; }, 20000));
+        EXPECT_LE(label.due_ticks(), 2);
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+        const QImage drawn = window.grab(area).toImage().convertToFormat(shown.format());
+        EXPECT_EQ(shown, drawn) << "offset " << label.scroll_offset();
+    }
 }
 
 TEST(PlaylistListWidgetTest, DecodesDragPayloads)

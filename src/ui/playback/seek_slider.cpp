@@ -1,6 +1,7 @@
 #include "ui/playback/seek_slider.h"
 
 #include "core/settings_keys.h"
+#include "ui/playback/trace_line.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,7 @@ void SeekSlider::set_visualizer_mode(const QString &mode)
     _visualizer_mode = normalize_visualizer_mode(mode);
     if (_visualizer_mode == u"off")
         _visualizer_values.clear();
+    _trace_drawn = false;
     update();
 }
 
@@ -31,12 +33,14 @@ void SeekSlider::set_visualizer_active(bool active)
     _visualizer_active = active;
     if (!active)
         _visualizer_values.clear();
+    _trace_drawn = false;
     update();
 }
 
 void SeekSlider::set_visualizer_values(std::vector<double> values)
 {
     _visualizer_values = std::move(values);
+    _trace_drawn = false;
     _backdrop.repaint(rect());
 }
 
@@ -46,6 +50,7 @@ void SeekSlider::set_visualizer_color(const QString &color)
     if (!parsed.isValid())
         return;
     _visualizer_color = parsed;
+    _trace_drawn = false;
     update();
 }
 
@@ -90,40 +95,38 @@ void SeekSlider::sliderChange(SliderChange change)
 
 void SeekSlider::paint_trace()
 {
-    // The line is drawn into an image of its own with the Source operator, then laid over the
-    // slider. Its stroke is one shape, so every pixel takes the line's colour once either way and
-    // the picture is the same as drawing it over the slider; but an antialiased SourceOver fill of
-    // this many spans is split by Qt across its GUI thread pool and waited for, which cost several
-    // times the drawing itself at the trace's rate.
+    // The line is drawn into an image of its own, then laid over the slider: a covered pixel takes
+    // the line's colour times its coverage, which is the picture QPainter's antialiased stroke
+    // gives, drawn by draw_trace_line at a fraction of the stroker's cost. The handle moves more
+    // often than the values change, so the image is kept until the line changes.
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (_trace_drawn && _trace_image.size() == pixels && _trace_image.devicePixelRatio() == ratio) {
+        QPainter(this).drawImage(QPoint(0, 0), _trace_image);
+        return;
+    }
     if (_trace_image.size() != pixels)
         _trace_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _trace_image.setDevicePixelRatio(ratio);
     _trace_image.fill(Qt::transparent);
-    {
-        QPainter painter(&_trace_image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = _visualizer_color;
-        color.setAlpha(TRACE_ALPHA);
-        painter.setPen(QPen(color, TRACE_WIDTH));
-        const QRectF box = QRectF(rect()).adjusted(3, 4, -3, -4);
-        const std::size_t count = _visualizer_values.size();
-        const double step = box.width() / static_cast<double>(std::max<std::size_t>(1, count - 1));
-        const bool spectrum = _visualizer_mode == u"spectrum";
-        const double amplitude = std::max(1.0, (spectrum ? 0.72 : 0.43) * box.height());
-        QPolygonF line;
-        line.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            const double value = _visualizer_values[i];
-            const double x = box.left() + step * static_cast<double>(i);
-            const double y = spectrum ? box.bottom() - std::clamp(value, 0.0, 1.0) * amplitude
-                                      : box.center().y() - std::clamp(value, -1.0, 1.0) * amplitude;
-            line << QPointF(x, y);
-        }
-        painter.drawPolyline(line);
+    QColor color = _visualizer_color;
+    color.setAlpha(TRACE_ALPHA);
+    const QRectF box = QRectF(rect()).adjusted(3, 4, -3, -4);
+    const std::size_t count = _visualizer_values.size();
+    const double step = box.width() / static_cast<double>(std::max<std::size_t>(1, count - 1));
+    const bool spectrum = _visualizer_mode == u"spectrum";
+    const double amplitude = std::max(1.0, (spectrum ? 0.72 : 0.43) * box.height());
+    _trace_line.clear();
+    _trace_line.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = _visualizer_values[i];
+        const double x = box.left() + step * static_cast<double>(i);
+        const double y = spectrum ? box.bottom() - std::clamp(value, 0.0, 1.0) * amplitude
+                                  : box.center().y() - std::clamp(value, -1.0, 1.0) * amplitude;
+        _trace_line << QPointF(x, y) * ratio;
     }
+    draw_trace_line(_trace_image, _trace_line, TRACE_WIDTH * ratio, color);
+    _trace_drawn = true;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), _trace_image);
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPolygonF>
 #include <QSlider>
 #include <QString>
 
@@ -57,8 +58,10 @@ private:
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
     std::vector<double> _visualizer_values;
-    QImage _trace_image;  // the trace's line, drawn anew at each paint
-    int _drawn_value = 0; // the value the handle was last drawn at
+    QImage _trace_image;       // the trace's line
+    bool _trace_drawn = false; // whether the image holds the line of the current values
+    QPolygonF _trace_line;     // its points, in the image's pixels
+    int _drawn_value = 0;      // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
     // The handle moves and the trace changes many times a second: those repaints paint the slider
     // alone over what lies behind it.

@@ -12,7 +12,7 @@ MarqueeLabel::MarqueeLabel(const QString &text, QWidget *parent) : QLabel(parent
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumSize(0, 28);
     timer_.setInterval(INTERVAL_MS);
-    connect(&timer_, &QTimer::timeout, this, &MarqueeLabel::tick);
+    connect(&timer_, &QTimer::timeout, this, &MarqueeLabel::run_due_ticks);
     set_text(text);
 }
 
@@ -23,6 +23,9 @@ void MarqueeLabel::set_text(const QString &text)
     offset_ = 0;
     pause_ = PAUSE_TICKS;
     synchronize();
+    // The pause after the change counts from now.
+    if (timer_.isActive())
+        schedule_ticks();
     update();
 }
 
@@ -71,12 +74,46 @@ bool MarqueeLabel::is_overflowing() const
     return text_width() > std::max(0, content_rect().width());
 }
 
+int MarqueeLabel::ticks_until_visible_change() const
+{
+    // The text is drawn at whole pixels, so most ticks change nothing on screen: the pause ticks,
+    // and the steps that stay within a pixel. The timer sleeps through those and runs them all
+    // when it wakes, so the text still moves at the same ticks as with a wakeup at every tick.
+    if (!is_overflowing())
+        return 1;
+    int ticks = pause_;
+    double offset = offset_;
+    const double cycle = text_width() + GAP;
+    do {
+        ++ticks;
+        const double before = std::floor(offset);
+        offset += STEP;
+        if (offset >= cycle || std::floor(offset) != before)
+            break;
+    } while (ticks < PAUSE_TICKS + 4);
+    return ticks;
+}
+
+void MarqueeLabel::run_due_ticks()
+{
+    for (int i = 0; i < due_ticks_ && timer_.isActive(); ++i)
+        tick();
+    if (timer_.isActive())
+        schedule_ticks();
+}
+
+void MarqueeLabel::schedule_ticks()
+{
+    due_ticks_ = ticks_until_visible_change();
+    timer_.start(due_ticks_ * INTERVAL_MS);
+}
+
 void MarqueeLabel::synchronize()
 {
     const bool overflowing = is_overflowing();
     if (isVisible() && overflowing) {
         if (!timer_.isActive())
-            timer_.start();
+            schedule_ticks();
     } else {
         timer_.stop();
         if (!overflowing)

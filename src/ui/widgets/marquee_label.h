@@ -30,8 +30,11 @@ public:
     bool is_animating() const { return timer_.isActive(); }
     const Backdrop &backdrop() const { return backdrop_; }
 
-    // One step of the animation (the timer calls it; tests may too).
+    // One step of the animation, one INTERVAL_MS of it (the timer runs the steps; tests may too).
     void tick();
+    // How many steps the timer runs at its next wakeup: up to the next one that moves the text on
+    // screen.
+    int due_ticks() const { return due_ticks_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +47,9 @@ private:
     int text_width() const;
     const QPixmap &text_picture(const QRect &area) const;
     void synchronize();
+    int ticks_until_visible_change() const;
+    void run_due_ticks();
+    void schedule_ticks();
 
     mutable QString measured_text_;
     mutable QFont measured_font_;
@@ -57,6 +63,7 @@ private:
     Backdrop backdrop_{*this};
     double offset_ = 0;
     int pause_ = PAUSE_TICKS;
+    int due_ticks_ = 1;
 };
 
 } // namespace vellora

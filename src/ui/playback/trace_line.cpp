@@ -1,0 +1,154 @@
+#include "ui/playback/trace_line.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vellora {
+
+namespace {
+
+constexpr int SAMPLES_PER_COLUMN = 8;
+
+// A convex piece of the line's outline (a segment's body, or the bevel where two segments meet)
+// with its horizontal extent.
+struct Piece
+{
+    std::array<QPointF, 4> corners;
+    double left = 0;
+    double right = 0;
+};
+
+Piece make_piece(const QPointF &a, const QPointF &b, const QPointF &c, const QPointF &d)
+{
+    Piece piece{{a, b, c, d}, 0, 0};
+    piece.left = std::min({a.x(), b.x(), c.x(), d.x()});
+    piece.right = std::max({a.x(), b.x(), c.x(), d.x()});
+    return piece;
+}
+
+// Where the vertical line at x crosses a piece: from `low` to `high`.
+bool cross_section(const Piece &piece, double x, double &low, double &high)
+{
+    if (x < piece.left || x > piece.right)
+        return false;
+    low = 1e300;
+    high = -1e300;
+    for (std::size_t i = 0; i < piece.corners.size(); ++i) {
+        const QPointF &a = piece.corners[i];
+        const QPointF &b = piece.corners[(i + 1) % piece.corners.size()];
+        if ((a.x() - x) * (b.x() - x) > 0)
+            continue;
+        if (a.x() == b.x()) {
+            low = std::min({low, a.y(), b.y()});
+            high = std::max({high, a.y(), b.y()});
+            continue;
+        }
+        const double y = a.y() + (x - a.x()) * (b.y() - a.y()) / (b.x() - a.x());
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    return high >= low;
+}
+
+std::vector<Piece> outline_pieces(const QPolygonF &line, double half)
+{
+    const qsizetype count = line.size();
+    std::vector<Piece> pieces;
+    pieces.reserve(static_cast<std::size_t>(2 * count));
+    QPointF previous_normal;
+    for (qsizetype i = 0; i + 1 < count; ++i) {
+        QPointF along = line[i + 1] - line[i];
+        const double length = std::hypot(along.x(), along.y());
+        along = length > 0 ? along / length : QPointF(1, 0);
+        const QPointF normal = QPointF(-along.y(), along.x()) * half;
+        const QPointF start = line[i] - (i == 0 ? along * half : QPointF());
+        const QPointF end = line[i + 1] + (i + 2 == count ? along * half : QPointF());
+        pieces.push_back(make_piece(start + normal, end + normal, end - normal, start - normal));
+        if (i > 0) {
+            const QPointF &joint = line[i];
+            pieces.push_back(
+                make_piece(joint + previous_normal, joint + normal, joint - normal, joint - previous_normal));
+        }
+        previous_normal = normal;
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.left < b.left; });
+    return pieces;
+}
+
+} // namespace
+
+void draw_trace_line(QImage &image, const QPolygonF &line, double width, const QColor &color)
+{
+    if (line.size() < 2 || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const std::vector<Piece> pieces = outline_pieces(line, width / 2);
+    double widest = 0;
+    double right_end = pieces.front().left;
+    for (const Piece &piece : pieces) {
+        widest = std::max(widest, piece.right - piece.left);
+        right_end = std::max(right_end, piece.right);
+    }
+    const int height = image.height();
+    const int first_column = std::max(0, static_cast<int>(std::floor(pieces.front().left)));
+    const int last_column = std::min(image.width() - 1, static_cast<int>(std::ceil(right_end)));
+    const QRgb ink = qPremultiply(color.rgba());
+    std::vector<float> cover(static_cast<std::size_t>(height) + 1, 0.0f);
+    // At most a few pieces meet at any x: the segment, the bevels at its ends and their neighbours.
+    constexpr int MOST = 8;
+    std::array<double, MOST> lows{}, highs{};
+    std::size_t first_piece = 0;
+    for (int column = first_column; column <= last_column; ++column) {
+        int top = height, bottom = -1;
+        for (int sample = 0; sample < SAMPLES_PER_COLUMN; ++sample) {
+            const double x = column + (sample + 0.5) / SAMPLES_PER_COLUMN;
+            while (first_piece < pieces.size() && pieces[first_piece].left + widest < x)
+                ++first_piece;
+            int found = 0;
+            for (std::size_t j = first_piece; j < pieces.size() && pieces[j].left <= x && found < MOST; ++j) {
+                double low = 0, high = 0;
+                if (cross_section(pieces[j], x, low, high)) {
+                    // Kept sorted by their low end, for the union below.
+                    int at = found++;
+                    for (; at > 0 && lows[at - 1] > low; --at) {
+                        lows[at] = lows[at - 1];
+                        highs[at] = highs[at - 1];
+                    }
+                    lows[at] = low;
+                    highs[at] = high;
+                }
+            }
+            // The union of the crossings, so that overlapping pieces cover a pixel once.
+            for (int i = 0; i < found;) {
+                const double low = std::max(0.0, lows[i]);
+                double high = highs[i];
+                while (++i < found && lows[i] <= high)
+                    high = std::max(high, highs[i]);
+                high = std::min(high, double(height));
+                if (high <= low)
+                    continue;
+                const int from = static_cast<int>(low);
+                const int to = std::min(height - 1, static_cast<int>(std::ceil(high)) - 1);
+                for (int row = from; row <= to; ++row)
+                    cover[row] += static_cast<float>(std::min(high, row + 1.0) - std::max(low, double(row)));
+                top = std::min(top, from);
+                bottom = std::max(bottom, to);
+            }
+        }
+        for (int row = top; row <= bottom; ++row) {
+            const float share = std::min(1.0f, cover[row] / SAMPLES_PER_COLUMN);
+            cover[row] = 0.0f;
+            const int alpha = static_cast<int>(share * 255.0f + 0.5f);
+            if (alpha <= 0)
+                continue;
+            const auto scale = [alpha](int channel) { return (channel * alpha + 127) / 255; };
+            reinterpret_cast<QRgb *>(image.scanLine(row))[column] =
+                qRgba(scale(qRed(ink)), scale(qGreen(ink)), scale(qBlue(ink)), scale(qAlpha(ink)));
+        }
+    }
+}
+
+} // namespace vellora
