@@ -281,22 +281,29 @@ BENCHMARK(BM_ClearWithEscape)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_FirstKeystrokeAfterLoad(benchmark::State &state)
 {
     FilterWindow &w = filter_window();
-    std::vector<double> times, turns, turn_cpu;
+    std::vector<double> times, turns, turn_cpu, turn_busy;
+    QElapsedTimer whole;
+    whole.start();
+    const double stolen_start = FilterWindow::stolen_ms();
     for (auto _ : state) {
         state.PauseTiming();
         w.clear();
         w.model.set_tracks(std::vector<TrackPtr>(w.model.tracks()));
         state.ResumeTiming();
         while (w.filter.folding()) {
-            double cpu = 0;
-            turns.push_back(w.idle_turn_ms(&cpu));
+            double cpu = 0, waiting = 0;
+            turns.push_back(w.idle_turn_ms(&cpu, &waiting));
             turn_cpu.push_back(cpu);
+            turn_busy.push_back(cpu + waiting);
         }
         times.push_back(w.keystroke_ms([&] { QTest::keyClicks(&w.field(), u"b"_s); }));
     }
     state.counters["fold_turns"] = double(turns.size()) / double(state.iterations());
     state.counters["fold_turn_max_ms"] = percentile(turns, 1.0);
     state.counters["fold_turn_cpu_max_ms"] = percentile(turn_cpu, 1.0);
+    state.counters["fold_turn_cpu_waiting_max_ms"] = percentile(turn_busy, 1.0);
+    state.counters["stolen_ms_per_s"] =
+        (FilterWindow::stolen_ms() - stolen_start) / (double(whole.elapsed()) / 1e3);
     state.counters["keystroke_max_ms"] = percentile(times, 1.0);
 }
 BENCHMARK(BM_FirstKeystrokeAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
