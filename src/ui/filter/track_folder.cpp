@@ -55,15 +55,12 @@ void TrackFolder::fold(FoldBatch batch)
 
 void TrackFolder::hand_back()
 {
-    if (folded_.empty()) {
-        hand_back_timer_->stop();
-        return;
-    }
+    // The timer runs only while batches wait.
     const std::shared_ptr<FoldBatch> batch = std::move(folded_.front());
     folded_.pop_front();
-    --in_flight_;
     if (folded_.empty())
         hand_back_timer_->stop();
+    --in_flight_;
     receive_(*batch);
 }
 
