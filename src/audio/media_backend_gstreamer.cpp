@@ -1,5 +1,10 @@
 #include "audio/media_backend.h"
 
+#include "audio/handover_playback.h"
+#include "audio/pipeline_playback.h"
+
+#include <QByteArray>
+
 #include <gst/gst.h>
 
 namespace vellora {
@@ -49,6 +54,14 @@ void prepare_media_backend()
 {
     static const bool installed = install();
     (void)installed;
+}
+
+SharedPlayback *make_shared_playback(QObject *parent)
+{
+    // Qt's own players (two of them, handing over) stay available for comparison.
+    if (qgetenv("VELLORA_SHARED_ENGINE") == "handover")
+        return new HandoverPlayback(parent);
+    return new PipelinePlayback(parent);
 }
 
 } // namespace vellora

@@ -1,6 +1,7 @@
 // Virtual tracks of a disc image play their own segment only; gapless hand-overs in shared mode
 // come from the preload player, whose reports never reach the transport bar.
 #include "playback_fixture.h"
+#include "support/busy_load.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -63,9 +64,9 @@ TEST_F(CuePlaybackTest, ReportsBeforeTheDeferredCheckAdvanceOnlyOnce)
     playback().play_row(0);
     ASSERT_TRUE(wait_playing_past(200)) << player_state();
     // More position reports past the segment's end arrive before the deferred check runs.
-    QMediaPlayer *first_player = player();
+    SharedPlayer *first_player = player();
     bool repeated = false;
-    QObject::connect(first_player, &QMediaPlayer::positionChanged, first_player, [&](qint64 position) {
+    QObject::connect(first_player, &SharedPlayer::positionChanged, first_player, [&](qint64 position) {
         if (position < 1600 || repeated)
             return;
         repeated = true;
@@ -78,7 +79,7 @@ TEST_F(CuePlaybackTest, ReportsBeforeTheDeferredCheckAdvanceOnlyOnce)
     run_for(800);
     EXPECT_EQ(rows_of(started), (QList<int>{0, 1}));
     EXPECT_EQ(playback().current_row(), 1);
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::PlayingState);
 }
 
 class GaplessTest : public PlaybackFixture
@@ -103,13 +104,10 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     playback().play_row(0);
     ASSERT_TRUE(wait_playing_past(100)) << player_state();
     widgets().volume_slider->setValue(60);
-    QMediaPlayer *first = player();
-    QMediaPlayer *second = playback().shared().preload_player();
+    SharedPlayer *first = player();
+    SharedPlayer *second = playback().shared().preload_player();
     EXPECT_EQ(playback().preloaded_track(), tracks[1]);
-    // The next file waits for the hand-over; nothing is loaded ahead and left waiting.
     EXPECT_EQ(playback().shared().preload_source(), QUrl::fromLocalFile(tracks[1]->path));
-    EXPECT_TRUE(second->source().isEmpty());
-    EXPECT_EQ(second->playbackState(), QMediaPlayer::StoppedState);
 
     // Whatever the preload player reports, the transport bar does not follow it.
     const int maximum = widgets().seek_slider->maximum();
@@ -127,8 +125,8 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     EXPECT_EQ(started.count(), 1);
     playback().toggle_playback();
 
-    // Just before the end the preload player starts the next file while the first one still
-    // plays; then it takes over, and the other player lets go of its file.
+    // Before the end the preload player takes the next file while the first one still plays; then
+    // it takes over, and the other player lets go of its file.
     ASSERT_TRUE(wait_for([&] { return playback().shared().preload_started(); }, 4000));
     EXPECT_EQ(player(), first);
     EXPECT_EQ(second->source(), QUrl::fromLocalFile(tracks[1]->path));
@@ -143,7 +141,7 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     EXPECT_EQ(widgets().play_button->text(), u"\u275a\u275a");
     EXPECT_EQ(playback().current_row(), 1);
     EXPECT_EQ(playback().preloaded_track(), nullptr); // nothing follows the last track
-    EXPECT_FLOAT_EQ(playback().shared().audio_output()->volume(), 0.6f);
+    EXPECT_FLOAT_EQ(playback().shared().output_volume(), 0.6f);
     ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 4000));
     run_for(300);
 
@@ -194,11 +192,32 @@ TEST_F(GaplessTest, TheNextFileIsUnheardUntilItsTurnAndThenHeardFromItsStart)
     EXPECT_GT(level(heard, 990, second + RATE / 50, second + RATE / 10), 0.04) << profile(heard);
 }
 
+// The join does not wait on the event loop: with both cores busy beside the window, the second
+// file's first sample still follows the first file's last one.
+TEST_F(GaplessTest, TheJoinHoldsWhileBothCoresAreBusy)
+{
+    window->clear_current_playlist();
+    add({u"tone_660.flac"_s, u"tone_990.flac"_s});
+    const BusyLoad busy(2);
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    playback().play_row(0);
+    ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 8000));
+    run_for(300);
+    const std::vector<float> heard = recorder.stop();
+    ASSERT_GT(level(heard, 990, 0, heard.size()), 0.04) << profile(heard);
+    // A join of the two files' samples has no silence of its own; a hand-over between two streams
+    // under this load left 2–80 ms.
+    const JoinSilence silence = join_silence(heard, 660, 990);
+    EXPECT_LE(silence.at_join, std::size_t(RATE) * 3 / 1000) << profile(heard);
+    RecordProperty("join_silence_ms", QString::number(1000.0 * double(silence.at_join) / RATE).toStdString());
+}
+
 TEST_F(GaplessTest, APreloadErrorClearsThePreloadSilentlyAndTurningGaplessOffReleasesIt)
 {
     playback().play_row(0);
     ASSERT_TRUE(wait_playing_past(100)) << player_state();
-    QMediaPlayer *preload = playback().shared().preload_player();
+    SharedPlayer *preload = playback().shared().preload_player();
     ASSERT_NE(playback().preloaded_track(), nullptr);
     window->statusBar()->clearMessage();
     Q_EMIT preload->errorOccurred(QMediaPlayer::ResourceError, u"cannot read"_s);

@@ -176,7 +176,7 @@ TEST_F(ExclusiveWindowTest, AStreamFailureWhilePlayingResumesInSharedModeOnce)
     playback().play_row(0);
     ASSERT_TRUE(wait_exclusive_past(2000));
     QList<qint64> shared_positions;
-    QObject::connect(player(), &QMediaPlayer::positionChanged, window.get(),
+    QObject::connect(player(), &SharedPlayer::positionChanged, window.get(),
                      [&](qint64 position) { shared_positions << position; });
 
     // The stream reports that it stopped on its own with an error, as a failing device does.

@@ -52,7 +52,7 @@ TEST_F(LyricsPlaybackTest, TheViewerFollowsPlaybackAndItsButtonsDriveTheTranspor
 
     // Play/pause from the viewer pauses the window's player and the viewer shows it.
     viewer()->play_button()->click();
-    ASSERT_TRUE(wait_for([&] { return player()->playbackState() == QMediaPlayer::PausedState; }))
+    ASSERT_TRUE(wait_for([&] { return player()->playback_state() == QMediaPlayer::PausedState; }))
         << player_state();
     EXPECT_EQ(viewer()->play_button()->text(), u"▶"_s);
     viewer()->play_button()->click();
@@ -72,7 +72,7 @@ TEST_F(LyricsPlaybackTest, TheViewerFollowsPlaybackAndItsButtonsDriveTheTranspor
 
     // Stop from the viewer stops the player; the viewer stays open on that track.
     viewer()->stop_button()->click();
-    ASSERT_TRUE(wait_for([&] { return player()->playbackState() == QMediaPlayer::StoppedState; }));
+    ASSERT_TRUE(wait_for([&] { return player()->playback_state() == QMediaPlayer::StoppedState; }));
     EXPECT_EQ(viewer()->play_button()->text(), u"▶"_s);
     window->table().setCurrentIndex(window->model().index(0, 1));
     window->lyrics_windows().open_synced_lyrics();
@@ -119,7 +119,7 @@ TEST_F(LyricsPlaybackTest, TheEditorStampsWhereItsOwnPlayerIs)
     EXPECT_EQ(editor.table()->currentRow(), 1);
 
     QTest::keyClick(editor.table(), Qt::Key_Space); // pauses
-    ASSERT_TRUE(wait_for([&] { return editor.player()->playbackState() == QMediaPlayer::PausedState; }));
+    ASSERT_TRUE(wait_for([&] { return editor.player()->playback_state() == QMediaPlayer::PausedState; }));
     editor.save();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(editor.player()->source(), QUrl()); // the file is let go

@@ -44,7 +44,7 @@ protected:
 
     PlaybackController &playback() { return window->playback(); }
     const PlaybackWidgets &widgets() { return playback().widgets(); }
-    QMediaPlayer *player() { return playback().shared().player(); }
+    SharedPlayer *player() { return playback().shared().player(); }
     QString status() { return window->statusBar()->currentMessage(); }
 
     // Copies of fixtures under tests/fixtures/playback, added to the table as a user would.
@@ -64,7 +64,7 @@ protected:
     {
         return wait_for(
             [&] {
-                return player()->playbackState() == QMediaPlayer::PlayingState &&
+                return player()->playback_state() == QMediaPlayer::PlayingState &&
                        player()->position() > source_ms;
             },
             timeout_ms);
@@ -72,8 +72,8 @@ protected:
     // The current player's state, for the message of a failed wait.
     std::string player_state()
     {
-        return "state " + std::to_string(int(player()->playbackState())) + ", status " +
-               std::to_string(int(player()->mediaStatus())) + ", position " +
+        return "state " + std::to_string(int(player()->playback_state())) + ", status " +
+               std::to_string(int(player()->media_status())) + ", position " +
                std::to_string(player()->position()) + ", row " + std::to_string(playback().current_row()) +
                ", status bar \"" + status().toStdString() + "\"";
     }

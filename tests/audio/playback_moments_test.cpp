@@ -233,7 +233,7 @@ TEST_F(PlaybackMomentsTest, AChangeWhilePausedPreparesTheSuccessorAgain)
         playback().seek_to(6300);
         ASSERT_TRUE(wait_playing_past(6300)) << player_state();
         playback().toggle_playback();
-        ASSERT_TRUE(wait_for([&] { return player()->playbackState() == QMediaPlayer::PausedState; }));
+        ASSERT_TRUE(wait_for([&] { return player()->playback_state() == QMediaPlayer::PausedState; }));
         c.change();
         EXPECT_EQ(playback().shared().preload_source(), c.expected);
     }
@@ -272,11 +272,11 @@ TEST_F(PlaybackMomentsTest, ASharedErrorDuringAHandOverStopsTheHandOverToo)
     QObject::disconnect(at_handover);
     EXPECT_EQ(status(), u"Playback error: The stream broke.");
     EXPECT_FALSE(shared.preload_started());
-    EXPECT_EQ(shared.preload_player()->playbackState(), QMediaPlayer::StoppedState);
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(shared.preload_player()->playback_state(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::StoppedState);
     run_for(500);
     EXPECT_EQ(playback().current_row(), 0);
-    EXPECT_EQ(shared.preload_player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(shared.preload_player()->playback_state(), QMediaPlayer::StoppedState);
 }
 
 // A start inside a file that never becomes seekable (through the seam in front of the player's
@@ -288,7 +288,7 @@ TEST_F(PlaybackMomentsTest, AStartThatNeverBecomesSeekableIsHeardAfterItsLimit)
     window->add_paths({files.copy(u"playback/disc.cue"_s)});
     ASSERT_EQ(window->model().rowCount(), 3);
     SharedPlayback &shared = playback().shared();
-    shared.set_seekable_query([](const QMediaPlayer *) { return false; });
+    shared.set_seekable_query([](const SharedPlayer *) { return false; });
 
     playback().play_row(1); // 1.6 s into the image
     ASSERT_TRUE(shared.starting());
@@ -296,21 +296,21 @@ TEST_F(PlaybackMomentsTest, AStartThatNeverBecomesSeekableIsHeardAfterItsLimit)
     playback().select_audio_device(widgets().device_combo->currentIndex());
     EXPECT_TRUE(shared.starting());
     EXPECT_EQ(shared.intended_position(), 1600);
-    EXPECT_LT(shared.audio_output()->volume(), 0.01f);
+    EXPECT_LT(shared.output_volume(), 0.01f);
 
     ASSERT_TRUE(wait_for([&] { return !shared.starting(); }, 6000)) << player_state();
     EXPECT_TRUE(status().startsWith(u"This file cannot be sought; it plays on from "_s))
         << status().toStdString();
-    EXPECT_FLOAT_EQ(shared.audio_output()->volume(), 0.8f);
+    EXPECT_FLOAT_EQ(shared.output_volume(), 0.8f);
 
     // Swapped while silenced: the old output, now the preload one, is at the full level again.
     const QUrl image = player()->source();
     shared.play_from(image, 2000);
-    ASSERT_LT(shared.audio_output()->volume(), 0.01f);
+    ASSERT_LT(shared.output_volume(), 0.01f);
     shared.preload(image);
     shared.activate_preload();
-    EXPECT_FLOAT_EQ(shared.preload_audio_output()->volume(), 0.8f);
-    EXPECT_FLOAT_EQ(shared.audio_output()->volume(), 0.8f);
+    EXPECT_FLOAT_EQ(shared.preload_output_volume(), 0.8f);
+    EXPECT_FLOAT_EQ(shared.output_volume(), 0.8f);
 }
 
 // The editor's own player: its first play is heard at once, however long the editor stood open,

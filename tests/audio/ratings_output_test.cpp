@@ -96,7 +96,7 @@ TEST_F(RatingTest, AFileIsWrittenAtOnceUnlessItPlaysThenAtStop)
     }
     EXPECT_EQ(playback().pending_playback_ratings(), std::vector<TrackPtr>{tracks[0]});
     EXPECT_EQ(mutagen_rating(tracks[0]->path), u"");
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::PlayingState); // the click did not stop it
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::PlayingState); // the click did not stop it
 
     playback().stop_playback();
     EXPECT_EQ(status(), u"Saved deferred ratings for 1 track.");

@@ -1,6 +1,7 @@
 // A ReplayGain gain heard at the sound server: a 1 kHz tone played with -6 dB in either engine is
 // recorded 6 dB lower than with the gain off.
 #include "audio/exclusive_player.h"
+#include "audio/handover_playback.h"
 #include "audio/media_backend.h"
 #include "audio/output_devices.h"
 #include "audio/sample_gain.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace vellora::test {
 namespace {
@@ -82,27 +85,36 @@ TEST_F(ReplayGainLevelTest, ExclusiveOutputIsLoweredByTheGain)
     EXPECT_NEAR(lowered - off, -6.0, 0.2);
 }
 
+// Both shared engines: the platform's own and Qt's players handing over.
 TEST_F(ReplayGainLevelTest, SharedOutputIsLoweredByTheGain)
 {
     prepare_media_backend();
-    SharedPlayback shared;
-    shared.set_volume(1.0f);
-    const auto level_with = [&](double gain_db) {
-        MonitorRecorder recorder(server);
-        EXPECT_TRUE(recorder.start());
-        shared.set_gain(static_cast<float>(gain_factor(gain_db)));
-        shared.play_from(SharedPlayback::file_url(tone), 0);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return shared.player()->mediaStatus() == QMediaPlayer::EndOfMedia; }, 8000));
-        QTest::qWait(200);
-        shared.release_current();
-        return heard_level(recorder.stop());
+    const std::vector<std::pair<const char *, std::function<SharedPlayback *()>>> engines = {
+        {"platform", [] { return make_shared_playback(nullptr); }},
+        {"handover", [] { return new HandoverPlayback; }},
     };
-    const double off = level_with(0.0);
-    const double lowered = level_with(-6.0);
-    RecordProperty("heard_change_db", QString::number(lowered - off, 'f', 3).toStdString());
-    EXPECT_NEAR(off, 20.0 * std::log10(0.5), 0.3);
-    EXPECT_NEAR(lowered - off, -6.0, 0.2);
+    for (const auto &[name, make] : engines) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<SharedPlayback> shared(make());
+        shared->set_volume(1.0f);
+        const auto level_with = [&](double gain_db) {
+            MonitorRecorder recorder(server);
+            EXPECT_TRUE(recorder.start());
+            shared->set_gain(static_cast<float>(gain_factor(gain_db)));
+            shared->play_from(SharedPlayback::file_url(tone), 0);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return shared->player()->media_status() == QMediaPlayer::EndOfMedia; }, 8000));
+            QTest::qWait(200);
+            shared->release_current();
+            return heard_level(recorder.stop());
+        };
+        const double off = level_with(0.0);
+        const double lowered = level_with(-6.0);
+        RecordProperty(std::string("heard_change_db_") + name,
+                       QString::number(lowered - off, 'f', 3).toStdString());
+        EXPECT_NEAR(off, 20.0 * std::log10(0.5), 0.3);
+        EXPECT_NEAR(lowered - off, -6.0, 0.2);
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(SharedPlaybackTest, DoubleClickPlaysPauseResumesAndStopSilences)
     EXPECT_LT(level(heard, 660, start, start + RATE / 2), 0.005);
 
     playback().toggle_playback();
-    ASSERT_TRUE(wait_for([&] { return player()->playbackState() == QMediaPlayer::PausedState; }));
+    ASSERT_TRUE(wait_for([&] { return player()->playback_state() == QMediaPlayer::PausedState; }));
     EXPECT_EQ(widgets().play_button->text(), u"▶");
     const qint64 paused_at = player()->position();
     run_for(400);
@@ -83,7 +83,7 @@ TEST_F(SharedPlaybackTest, EverySeekWhilePlayingIsHeard)
         run_for(500);
     }
     const std::vector<float> heard = recorder.stop();
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::PlayingState) << player_state();
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::PlayingState) << player_state();
     for (std::size_t i = 0; i < seeks.size(); ++i) {
         SCOPED_TRACE("seek " + std::to_string(i + 1));
         // From 300 ms after the seek, past the sound server's latency, the tone plays on.
@@ -109,7 +109,7 @@ TEST_F(SharedPlaybackTest, PreviousRestartsAfterFiveSecondsAndShortcutsMove)
     for (const Case &c : {Case{5001, true}, Case{5000, false}}) {
         SCOPED_TRACE(c.position);
         player()->pause();
-        player()->setPosition(c.position);
+        player()->set_position(c.position);
         ASSERT_TRUE(wait_for([&] { return player()->position() == c.position; }));
         const qsizetype starts = started.count();
         playback().play_previous();
@@ -147,7 +147,7 @@ TEST_F(SharedPlaybackTest, TheEndOfThePlaylistStopsAndSaysSo)
     ASSERT_TRUE(wait_for([&] { return status() == u"Reached the end of the playlist."; }, 10000));
     ASSERT_EQ(started.count(), 2);
     EXPECT_EQ(started.at(1).at(0).toInt(), 1);
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::StoppedState);
     EXPECT_EQ(widgets().play_button->text(), u"▶");
     EXPECT_EQ(widgets().seek_slider->value(), 0);
     EXPECT_EQ(widgets().remaining_label->text(), u"\u22120:01");
@@ -224,7 +224,7 @@ TEST_F(SharedPlaybackTest, BadFilesReportAnErrorAndKeepThePlaylist)
         ASSERT_TRUE(wait_for([&] { return status().startsWith(u"Playback error: "); }))
             << status().toStdString();
         run_for(300);
-        EXPECT_NE(player()->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_NE(player()->playback_state(), QMediaPlayer::PlayingState);
         EXPECT_EQ(widgets().play_button->text(), u"▶");
         EXPECT_EQ(window->model().rowCount(), rows);
     }
@@ -234,13 +234,13 @@ TEST_F(SharedPlaybackTest, BadFilesReportAnErrorAndKeepThePlaylist)
 
     // An empty playlist: every transport command is a no-op.
     window->clear_current_playlist();
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::StoppedState);
     EXPECT_EQ(playback().current_row(), -1);
     playback().toggle_playback();
     playback().play_next();
     playback().play_previous();
     run_for(200);
-    EXPECT_EQ(player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(player()->playback_state(), QMediaPlayer::StoppedState);
     window->editing().undo(); // Ctrl+Z in playback mode brings the rows back
     EXPECT_EQ(window->model().rowCount(), rows);
 }

@@ -11,6 +11,7 @@
 #include "audio/shared_playback.h"
 #include "core/i18n.h"
 #include "core/playlist_model.h"
+#include "support/busy_load.h"
 #include "support/pulse_server.h"
 #include "ui/playback/playback_controller.h"
 #include "ui/window/main_window.h"
@@ -89,30 +90,6 @@ double process_cpu_seconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime (fields 14, 15)
 }
 
-// Busy-loop processes that load the machine's cores while they live.
-class Load
-{
-public:
-    explicit Load(int processes)
-    {
-        for (int i = 0; i < processes; ++i) {
-            auto *loop = new QProcess();
-            loop->start(u"sh"_s, {u"-c"_s, u"while :; do :; done"_s});
-            loops_.emplace_back(loop);
-        }
-    }
-    ~Load()
-    {
-        for (const std::unique_ptr<QProcess> &loop : loops_) {
-            loop->kill();
-            loop->waitForFinished(2000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> loops_;
-};
-
 // Counts paint and timer events by the class and name of the object they reach, to show what the
 // window does while it plays.
 class EventCounter : public QObject
@@ -156,23 +133,6 @@ private:
 
 // The frequency of the tone in samples [begin, end), from its rising zero crossings (0 when there are
 // fewer than two).
-double tone_hz(const std::vector<float> &samples, std::size_t begin, std::size_t end)
-{
-    end = std::min(end, samples.size());
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i) {
-        if (samples[i - 1] >= 0 || samples[i] < 0)
-            continue;
-        const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
-        if (first < 0)
-            first = at;
-        last = at;
-        ++crossings;
-    }
-    return crossings >= 2 ? double(crossings - 1) * RATE / (last - first) : 0.0;
-}
-
 class Bench
 {
 public:
@@ -185,7 +145,7 @@ public:
 
     bool ready() const { return server.available(); }
     PlaybackController &playback() { return window->playback(); }
-    QMediaPlayer *player() { return playback().shared().player(); }
+    SharedPlayer *player() { return playback().shared().player(); }
 
     void load(const QStringList &paths)
     {
@@ -195,7 +155,7 @@ public:
     void set_gapless(bool on) { playback().widgets().gapless_check->setChecked(on); }
     bool wait_stopped(int timeout_ms)
     {
-        return QTest::qWaitFor([&] { return player()->playbackState() == QMediaPlayer::StoppedState; },
+        return QTest::qWaitFor([&] { return player()->playback_state() == QMediaPlayer::StoppedState; },
                                timeout_ms);
     }
 
@@ -254,8 +214,8 @@ public:
                                // a dropout inside a file, which no hand-over can cause or mend
         double excess = 0;     // the whole sound's length less the two files' (below zero: the second
                                // file began before the first had ended, or lost its start)
-        double late = -1;      // how far the first file had played past the hand-over's due time (its
-                               // length less the start-up lead) when the hand-over began, by its position
+        double ahead = -1;     // how much of the first file was left, by its position, when the next
+                               // file was taken for the join (handoverDue)
         double startup = -1;   // from the hand-over's start to the next player's position zero, by the
                                // next player's first position report once it is heard
     };
@@ -270,20 +230,19 @@ public:
         QElapsedTimer clock;
         clock.start();
         double due_at = -1;
-        const QMediaPlayer *before = nullptr;
+        const SharedPlayer *before = nullptr;
         const QMetaObject::Connection due = QObject::connect(&shared, &SharedPlayback::handoverDue, [&] {
-            if (join.late >= 0)
+            if (join.ahead >= 0)
                 return;
-            join.late =
-                double(player()->position() - (player()->duration() - SharedPlayback::HANDOVER_LEAD_MS));
+            join.ahead = double(player()->duration() - player()->position());
             due_at = double(clock.nsecsElapsed()) / 1e6;
             before = player();
         });
         std::vector<QMetaObject::Connection> reports;
         for (int i = 0; i < 2; ++i) {
-            QMediaPlayer *each = shared.players(i);
+            SharedPlayer *each = shared.players(i);
             reports.push_back(
-                QObject::connect(each, &QMediaPlayer::positionChanged, [&, each](qint64 position) {
+                QObject::connect(each, &SharedPlayer::positionChanged, [&, each](qint64 position) {
                     if (due_at >= 0 && join.startup < 0 && each != before && shared.is_current(each) &&
                         position > 0)
                         join.startup = double(clock.nsecsElapsed()) / 1e6 - double(position) - due_at;
@@ -303,19 +262,9 @@ public:
         const std::size_t first = first_sound(heard);
         // The join is the silent run with the first file's tone before it and the second's after it;
         // a run with one tone on both sides is a dropout inside a file.
-        constexpr std::size_t WINDOW = RATE / 100;
-        const auto near = [](double hz, double tone) { return std::abs(hz - tone) < 0.05 * tone; };
-        std::size_t at_join = 0, elsewhere = 0;
-        for (const Span &run : silent_gaps(heard, 0.01f, 1)) {
-            const double before = tone_hz(heard, run.begin >= WINDOW ? run.begin - WINDOW : 0, run.begin);
-            const double after = tone_hz(heard, run.end, run.end + WINDOW);
-            if (near(before, 600) && near(after, 800))
-                at_join = std::max(at_join, run.length());
-            else
-                elsewhere = std::max(elsewhere, run.length());
-        }
-        join.gap = 1000.0 * double(at_join) / RATE;
-        join.elsewhere = 1000.0 * double(elsewhere) / RATE;
+        const JoinSilence silence = join_silence(heard, 600, 800);
+        join.gap = 1000.0 * double(silence.at_join) / RATE;
+        join.elsewhere = 1000.0 * double(silence.elsewhere) / RATE;
         join.excess = (last > first ? 1000.0 * double(last - first) / RATE : 0.0) - double(2 * files_ms);
         return join;
     }
@@ -342,7 +291,7 @@ public:
         }
         const double wall = double(clock.nsecsElapsed()) / 1e9;
         const double app_after = process_cpu_seconds(0), bare_after = process_cpu_seconds(bare.processId());
-        const bool both_played = player()->playbackState() == QMediaPlayer::PlayingState &&
+        const bool both_played = player()->playback_state() == QMediaPlayer::PlayingState &&
                                  bare.state() == QProcess::Running && bare_after >= 0 && bare_before >= 0;
         playback().stop_playback();
         bare.kill();
@@ -412,7 +361,7 @@ int main(int argc, char **argv)
                     QFile average(u"/proc/loadavg"_s);
                     return average.open(QIODevice::ReadOnly) ? average.readLine() : QByteArray("?\n");
                 }())));
-    const Load busy(load);
+    const BusyLoad busy(load);
 
     if (part("gap")) {
         bench.load({fixtures + u"gapless_1.flac"_s, fixtures + u"gapless_2.flac"_s});
@@ -439,13 +388,13 @@ int main(int argc, char **argv)
             return 1;
         }
         bench.load({low, high});
-        Figures gap, elsewhere, excess, late, startup;
+        Figures gap, elsewhere, excess, ahead, startup;
         for (int i = 0; i < runs; ++i) {
             const Bench::Join join = bench.join(FILE_MS);
             gap.add(join.gap);
             elsewhere.add(join.elsewhere);
             excess.add(join.excess);
-            late.add(join.late);
+            ahead.add(join.ahead);
             startup.add(join.startup);
         }
         std::printf("silent span at the join of 600 Hz and 800 Hz, gapless: %s\n",
@@ -454,8 +403,8 @@ int main(int argc, char **argv)
                     qPrintable(elsewhere.text("ms")));
         std::printf("  whole sound less the two 3000 ms files:               %s\n",
                     qPrintable(excess.text("ms")));
-        std::printf("  hand-over begun after its due time, by the position:  %s\n",
-                    qPrintable(late.text("ms")));
+        std::printf("  first file left when the next was taken (handoverDue): %s\n",
+                    qPrintable(ahead.text("ms")));
         std::printf("  hand-over to the next player's position zero:         %s\n",
                     qPrintable(startup.text("ms")));
     }

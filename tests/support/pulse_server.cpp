@@ -251,4 +251,37 @@ std::vector<Span> silent_gaps(const std::vector<float> &samples, float threshold
     return gaps;
 }
 
+double tone_hz(const std::vector<float> &samples, std::size_t begin, std::size_t end)
+{
+    end = std::min(end, samples.size());
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i) {
+        if (samples[i - 1] >= 0 || samples[i] < 0)
+            continue;
+        const double at = double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
+        if (first < 0)
+            first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings >= 2 ? double(crossings - 1) * MonitorRecorder::RATE / (last - first) : 0.0;
+}
+
+JoinSilence join_silence(const std::vector<float> &samples, double first_hz, double second_hz)
+{
+    constexpr std::size_t WINDOW = MonitorRecorder::RATE / 100;
+    const auto near = [](double hz, double tone) { return std::abs(hz - tone) < 0.05 * tone; };
+    JoinSilence silence;
+    for (const Span &run : silent_gaps(samples, 0.01f, 1)) {
+        const double before = tone_hz(samples, run.begin >= WINDOW ? run.begin - WINDOW : 0, run.begin);
+        const double after = tone_hz(samples, run.end, run.end + WINDOW);
+        if (near(before, first_hz) && near(after, second_hz))
+            silence.at_join = std::max(silence.at_join, run.length());
+        else
+            silence.elsewhere = std::max(silence.elsewhere, run.length());
+    }
+    return silence;
+}
+
 } // namespace vellora::test

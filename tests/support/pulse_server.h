@@ -97,4 +97,16 @@ struct Span
 std::vector<Span> silent_gaps(const std::vector<float> &samples, float threshold = 0.01f,
                               std::size_t min_length = 8);
 
+// The frequency of a tone in [begin, end) by its rising zero crossings; 0 with fewer than two.
+double tone_hz(const std::vector<float> &samples, std::size_t begin, std::size_t end);
+
+// The silences of a recording of one tone followed by another: the longest silent run with the
+// first tone in the 10 ms before it and the second in the 10 ms after it (the join; 0 when the
+// tones meet), and the longest other silent run between the first and the last sound (dropouts).
+struct JoinSilence
+{
+    std::size_t at_join = 0, elsewhere = 0;
+};
+JoinSilence join_silence(const std::vector<float> &samples, double first_hz, double second_hz);
+
 } // namespace vellora::test

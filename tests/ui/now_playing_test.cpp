@@ -72,8 +72,8 @@ TEST_F(NowPlayingTest, StoredChoicesComeBackAtStart)
     EXPECT_EQ(playback.playback_order().order_mode(), u"shuffle");
     EXPECT_EQ(playback.playback_order().repeat_mode(), u"off");
     EXPECT_EQ(widgets().volume_slider->value(), 55);
-    EXPECT_FLOAT_EQ(playback.shared().audio_output()->volume(), 0.55f);
-    EXPECT_FLOAT_EQ(playback.shared().preload_audio_output()->volume(), 0.55f);
+    EXPECT_FLOAT_EQ(playback.shared().output_volume(), 0.55f);
+    EXPECT_FLOAT_EQ(playback.shared().preload_output_volume(), 0.55f);
     EXPECT_EQ(widgets().output_mode_combo->currentData().toString(), u"exclusive");
     // The exclusive host API's devices of this machine, or the note that there are none.
     if (playback.exclusive_devices().empty())
@@ -88,8 +88,8 @@ TEST_F(NowPlayingTest, StoredChoicesComeBackAtStart)
     EXPECT_EQ(settings.value(u"playback/output_mode"_s).toString(), u"shared");
     EXPECT_TRUE(widgets().volume_slider->isEnabled());
     widgets().volume_slider->setValue(30);
-    EXPECT_FLOAT_EQ(playback.shared().audio_output()->volume(), 0.3f);
-    EXPECT_FLOAT_EQ(playback.shared().preload_audio_output()->volume(), 0.3f);
+    EXPECT_FLOAT_EQ(playback.shared().output_volume(), 0.3f);
+    EXPECT_FLOAT_EQ(playback.shared().preload_output_volume(), 0.3f);
     window->close();
     EXPECT_EQ(settings.value(u"playback/volume"_s).toInt(), 30);
 }

@@ -1,5 +1,6 @@
 #include "ui/lyrics/synced_lyrics_editor.h"
 
+#include "audio/media_backend.h"
 #include "audio/shared_playback.h"
 #include "core/errors.h"
 #include "core/i18n.h"
@@ -7,7 +8,6 @@
 #include "ui/playback/seek_slider.h"
 #include "ui/window/application_icon.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -59,19 +59,17 @@ SyncedLyricsEditor::SyncedLyricsEditor(TrackPtr track_, Dialogs &dialogs, QWidge
     setMinimumSize(880, 620);
     resize(1050, 720);
 
-    // The engine of the main window's shared mode (volume 0.8, the default device): it is given
-    // the file when playback starts, not ahead of it, because a player that sat loaded before its
-    // first start is held back about as long as it waited.
-    playback_ = new SharedPlayback(this);
+    // The engine of the main window's shared mode (volume 0.8, the default device), of its own:
+    // it is given the file when playback starts.
+    playback_ = make_shared_playback(this);
     player_ = playback_->player();
-    audio_output_ = playback_->audio_output();
     build();
-    connect(player_, &QMediaPlayer::positionChanged, this, &SyncedLyricsEditor::position_changed);
-    connect(player_, &QMediaPlayer::durationChanged, this, &SyncedLyricsEditor::duration_changed);
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+    connect(player_, &SharedPlayer::positionChanged, this, &SyncedLyricsEditor::position_changed);
+    connect(player_, &SharedPlayer::durationChanged, this, &SyncedLyricsEditor::duration_changed);
+    connect(player_, &SharedPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         play_button_->setText(state == QMediaPlayer::PlayingState ? u"❚❚"_s : u"▶"_s);
     });
-    connect(player_, &QMediaPlayer::errorOccurred, this,
+    connect(player_, &SharedPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &text) {
                 if (error != QMediaPlayer::NoError)
                     show_status(vellora::tr("Playback error: %1", "再生エラー: %1").arg(text));
@@ -302,7 +300,7 @@ qint64 SyncedLyricsEditor::current_time() const
 {
     // Before the player stands where it starts, the time is where it is going.
     if (!position_source_ &&
-        (playback_->starting() || player_->playbackState() == QMediaPlayer::StoppedState))
+        (playback_->starting() || player_->playback_state() == QMediaPlayer::StoppedState))
         return slider_->value();
     const qint64 position = position_source_ ? position_source_() : player_->position();
     const qint64 start = track->is_cue_track() ? track->cue_start_ms : 0;
@@ -391,11 +389,11 @@ void SyncedLyricsEditor::undo_last_stamp()
 
 void SyncedLyricsEditor::toggle_playback()
 {
-    if (player_->playbackState() == QMediaPlayer::PlayingState) {
+    if (player_->playback_state() == QMediaPlayer::PlayingState) {
         player_->pause();
         return;
     }
-    if (player_->playbackState() == QMediaPlayer::PausedState && !player_->source().isEmpty()) {
+    if (player_->playback_state() == QMediaPlayer::PausedState && !player_->source().isEmpty()) {
         player_->play();
         return;
     }
@@ -420,16 +418,16 @@ void SyncedLyricsEditor::seek(int track_position_ms)
 {
     const int value = std::clamp(track_position_ms, 0, slider_->maximum());
     slider_->setValue(value);
-    if (player_->playbackState() != QMediaPlayer::StoppedState)
+    if (player_->playback_state() != QMediaPlayer::StoppedState)
         playback_->seek((track->is_cue_track() ? track->cue_start_ms : 0) + value);
     update_time_labels(value);
 }
 
 void SyncedLyricsEditor::position_changed(qint64 position)
 {
-    // A start inside the file runs silenced from the file's beginning until it stands there; its
-    // reports are not the time heard.
-    if (playback_->starting() || player_->playbackState() == QMediaPlayer::StoppedState)
+    // A start inside the file is not heard until it stands there; reports on its way are not the
+    // time heard.
+    if (playback_->starting() || player_->playback_state() == QMediaPlayer::StoppedState)
         return;
     if (track->is_cue_track() && track->cue_end_ms > track->cue_start_ms && position >= track->cue_end_ms) {
         stop();

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "audio/shared_player.h"
 #include "core/lrc.h"
 #include "core/track.h"
 
 #include <QDialog>
-#include <QMediaPlayer>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
-class QAudioOutput;
 class QDialogButtonBox;
 class QLabel;
 class QPlainTextEdit;
@@ -64,7 +63,7 @@ public:
     // State and widgets, for the window and for tests.
     const std::vector<std::pair<int, QString>> &stamp_history() const { return _stamp_history; }
     const std::vector<std::pair<QString, QString>> &metadata() const { return _metadata; }
-    QMediaPlayer *player() const { return player_; }
+    SharedPlayer *player() const { return player_; }
     QPlainTextEdit *text_edit() const { return text_edit_; }
     QTableWidget *table() const { return table_; }
     QLabel *status_label() const { return status_label_; }
@@ -106,8 +105,7 @@ private:
     std::function<qint64()> position_source_;
 
     SharedPlayback *playback_ = nullptr;
-    QMediaPlayer *player_ = nullptr;
-    QAudioOutput *audio_output_ = nullptr;
+    SharedPlayer *player_ = nullptr;
     QPlainTextEdit *text_edit_ = nullptr;
     QTableWidget *table_ = nullptr;
     QLabel *status_label_ = nullptr, *elapsed_label_ = nullptr, *remaining_label_ = nullptr;

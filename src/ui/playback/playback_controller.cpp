@@ -4,6 +4,7 @@
 #include "ui/playback/transport_names.h"
 
 #include "audio/exclusive_player.h"
+#include "audio/media_backend.h"
 #include "audio/output_devices.h"
 #include "audio/shared_playback.h"
 #include "core/errors.h"
@@ -16,7 +17,6 @@
 #include "ui/widgets/backdrop.h"
 #include "ui/window/main_window.h"
 
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -44,8 +44,9 @@ constexpr int DEVICE_POLL_MS = 1000;
 } // namespace
 
 PlaybackController::PlaybackController(MainWindow &window, const PlaybackWidgets &widgets)
-    : window_(window), w_(widgets), shared_(new SharedPlayback(this)), exclusive_(new ExclusivePlayer(this)),
-      media_devices_(new QMediaDevices(this)), device_poll_(new QTimer(this))
+    : window_(window), w_(widgets), shared_(make_shared_playback(this)),
+      exclusive_(new ExclusivePlayer(this)), media_devices_(new QMediaDevices(this)),
+      device_poll_(new QTimer(this))
 {
     visualizer_ = new SeekVisualizer(
         *w_.seek_slider, *exclusive_, *shared_, [this] { return _is_exclusive_mode(); }, this);
@@ -109,29 +110,29 @@ void PlaybackController::connect_signals()
             &PlaybackController::_status_message_changed);
 }
 
-void PlaybackController::_connect_shared_player(QMediaPlayer *player)
+void PlaybackController::_connect_shared_player(SharedPlayer *player)
 {
     // Both players report to the same handlers; whichever is the preload player at the moment is
     // not heard, so its reports never reach the transport bar.
-    connect(player, &QMediaPlayer::positionChanged, this, [this, player](qint64 position) {
+    connect(player, &SharedPlayer::positionChanged, this, [this, player](qint64 position) {
         if (!shared_->is_preload(player))
             _position_changed(position);
     });
-    connect(player, &QMediaPlayer::durationChanged, this, [this, player](qint64 duration) {
+    connect(player, &SharedPlayer::durationChanged, this, [this, player](qint64 duration) {
         if (!shared_->is_preload(player))
             _duration_changed(duration);
     });
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
+    connect(player, &SharedPlayer::playbackStateChanged, this,
             [this, player](QMediaPlayer::PlaybackState state) {
                 if (!shared_->is_preload(player))
                     _playback_state_changed(state);
             });
-    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+    connect(player, &SharedPlayer::mediaStatusChanged, this,
             [this, player](QMediaPlayer::MediaStatus status) {
                 if (shared_->is_current(player))
                     _media_status_changed(status);
             });
-    connect(player, &QMediaPlayer::errorOccurred, this,
+    connect(player, &SharedPlayer::errorOccurred, this,
             [this, player](QMediaPlayer::Error error, const QString &text) {
                 _playback_error(player, error, text);
             });
@@ -183,15 +184,15 @@ bool PlaybackController::playback_is_active() const
 {
     if (_is_exclusive_mode())
         return _exclusive_playing();
-    return shared_->player()->playbackState() == QMediaPlayer::PlayingState;
+    return shared_->player()->playback_state() == QMediaPlayer::PlayingState;
 }
 
 bool PlaybackController::_playback_under_way() const
 {
     if (_is_exclusive_mode())
         return _exclusive_playing() || _exclusive_paused();
-    const QMediaPlayer *player = shared_->player();
-    return player->playbackState() != QMediaPlayer::StoppedState && !player->source().isEmpty();
+    const SharedPlayer *player = shared_->player();
+    return player->playback_state() != QMediaPlayer::StoppedState && !player->source().isEmpty();
 }
 
 bool PlaybackController::_is_exclusive_mode() const
@@ -279,8 +280,8 @@ void PlaybackController::toggle_playback()
         }
         return;
     }
-    QMediaPlayer *player = shared_->player();
-    switch (player->playbackState()) {
+    SharedPlayer *player = shared_->player();
+    switch (player->playback_state()) {
     case QMediaPlayer::PlayingState:
         player->pause();
         break;
@@ -427,8 +428,8 @@ void PlaybackController::_finish_cue_segment(const TrackPtr &expected)
 
 void PlaybackController::_position_changed(qint64 source_position)
 {
-    // A start inside a file runs silenced from the file's beginning until it stands there: its
-    // reports are neither the place heard nor a segment's end.
+    // A start inside a file is not heard until it stands there: reports on its way are neither the
+    // place heard nor a segment's end.
     if (!_is_exclusive_mode() && shared_->starting())
         return;
     const qint64 track_position = _relative_track_position(source_position);
@@ -499,7 +500,7 @@ void PlaybackController::_media_status_changed(QMediaPlayer::MediaStatus status)
         _handle_track_finished();
 }
 
-void PlaybackController::_playback_error(QMediaPlayer *sender, QMediaPlayer::Error error, const QString &text)
+void PlaybackController::_playback_error(SharedPlayer *sender, QMediaPlayer::Error error, const QString &text)
 {
     if (shared_->is_preload(sender)) {
         _clear_shared_preload();

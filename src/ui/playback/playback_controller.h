@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/shared_player.h"
 #include "core/playback_order.h"
 #include "core/track.h"
 #include "ui/playback/playback_control.h"
@@ -8,7 +9,6 @@
 #include <QAudioDevice>
 #include <QImage>
 #include <QList>
-#include <QMediaPlayer>
 #include <QObject>
 
 #include <optional>
@@ -163,8 +163,8 @@ private:
     void _duration_changed(qint64 engine_duration);
     void _playback_state_changed(QMediaPlayer::PlaybackState state);
     void _media_status_changed(QMediaPlayer::MediaStatus status);
-    void _playback_error(QMediaPlayer *sender, QMediaPlayer::Error error, const QString &text);
-    void _connect_shared_player(QMediaPlayer *player);
+    void _playback_error(SharedPlayer *sender, QMediaPlayer::Error error, const QString &text);
+    void _connect_shared_player(SharedPlayer *player);
 
     void _advance_playback(bool automatic);
     void _handle_track_finished();

@@ -104,9 +104,9 @@ void PlaybackController::select_audio_device(int index)
     if (index < 0 || index >= audio_devices_.size())
         return;
     const QAudioDevice device = audio_devices_[index];
-    QMediaPlayer *player = shared_->player();
-    const bool was_playing = player->playbackState() == QMediaPlayer::PlayingState;
-    // A silenced start goes on towards its own place, not to where its silent run has got.
+    SharedPlayer *player = shared_->player();
+    const bool was_playing = player->playback_state() == QMediaPlayer::PlayingState;
+    // A start on its way goes on towards its own place, not to where the engine stands meanwhile.
     const bool starting = shared_->starting();
     const qint64 position = shared_->intended_position();
     shared_->set_device(device);
@@ -221,7 +221,7 @@ bool PlaybackController::_activate_shared_preload(const TrackPtr &track)
     if (!track || preloaded_track_ != track)
         return false;
     preloaded_track_.reset();
-    QMediaPlayer *next = shared_->preload_player();
+    SharedPlayer *next = shared_->preload_player();
     const qint64 duration = next->duration() > 0 ? next->duration() : track->duration_ms;
     w_.seek_slider->setRange(0, int(std::max<qint64>(0, duration)));
     w_.seek_slider->setValue(0);
@@ -229,7 +229,7 @@ bool PlaybackController::_activate_shared_preload(const TrackPtr &track)
     _set_remaining(duration);
     shared_->activate_preload();
     // Started ahead of the old file's end, it reported its playing state while it was not heard.
-    _playback_state_changed(shared_->player()->playbackState());
+    _playback_state_changed(shared_->player()->playback_state());
     return true;
 }
 
@@ -262,8 +262,8 @@ void PlaybackController::_fallback_and_resume_shared(const QString &reason)
     _fallback_to_shared(reason);
     if (!current_track_)
         return;
-    // The shared engine starts inside a file silenced and is heard once it stands there, which a
-    // seek shortly after an ordinary start does not guarantee.
+    // The shared engine's start inside a file is heard only once it stands there, which a seek
+    // shortly after an ordinary start does not guarantee.
     shared_->play_from(SharedPlayback::file_url(current_track_->path), std::max<qint64>(0, position));
     _prepare_gapless_next();
 }

@@ -1,4 +1,4 @@
-#include "audio/shared_playback.h"
+#include "audio/handover_playback.h"
 
 #include "audio/media_backend.h"
 
@@ -24,10 +24,39 @@ constexpr qint64 SETTLE_WINDOW_MS = 1000;
 // A silenced start is heard again this long after its seek at the latest, even when no report
 // fell inside the window (a report skipped past it, or the seek was lost).
 constexpr int SETTLE_LIMIT_MS = 1500;
+
+// A Qt media player as the engine's callers see it.
+class QtPlayer final : public SharedPlayer
+{
+public:
+    QtPlayer(QMediaPlayer *media, QObject *parent) : SharedPlayer(parent), media_(media)
+    {
+        connect(media, &QMediaPlayer::sourceChanged, this, &SharedPlayer::sourceChanged);
+        connect(media, &QMediaPlayer::positionChanged, this, &SharedPlayer::positionChanged);
+        connect(media, &QMediaPlayer::durationChanged, this, &SharedPlayer::durationChanged);
+        connect(media, &QMediaPlayer::playbackStateChanged, this, &SharedPlayer::playbackStateChanged);
+        connect(media, &QMediaPlayer::mediaStatusChanged, this, &SharedPlayer::mediaStatusChanged);
+        connect(media, &QMediaPlayer::errorOccurred, this, &SharedPlayer::errorOccurred);
+    }
+
+    QUrl source() const override { return media_->source(); }
+    qint64 position() const override { return media_->position(); }
+    qint64 duration() const override { return media_->duration(); }
+    bool is_seekable() const override { return media_->isSeekable(); }
+    QMediaPlayer::PlaybackState playback_state() const override { return media_->playbackState(); }
+    QMediaPlayer::MediaStatus media_status() const override { return media_->mediaStatus(); }
+    void play() override { media_->play(); }
+    void pause() override { media_->pause(); }
+    void stop() override { media_->stop(); }
+    void set_position(qint64 position) override { media_->setPosition(position); }
+
+private:
+    QMediaPlayer *media_;
+};
 } // namespace
 
-SharedPlayback::SharedPlayback(QObject *parent)
-    : QObject(parent), settle_limit_(new QTimer(this)), seekable_limit_(new QTimer(this)),
+HandoverPlayback::HandoverPlayback(QObject *parent)
+    : SharedPlayback(parent), settle_limit_(new QTimer(this)), seekable_limit_(new QTimer(this)),
       handover_(new QTimer(this))
 {
     seekable_limit_->setSingleShot(true);
@@ -36,67 +65,71 @@ SharedPlayback::SharedPlayback(QObject *parent)
         if (start_position_ < 0)
             return;
         end_start();
-        Q_EMIT startAbandoned(current_.player->position());
+        Q_EMIT startAbandoned(current_.media->position());
     });
     prepare_media_backend();
     handover_->setSingleShot(true);
     handover_->setTimerType(Qt::PreciseTimer);
-    connect(handover_, &QTimer::timeout, this, &SharedPlayback::start_handover);
+    connect(handover_, &QTimer::timeout, this, &HandoverPlayback::start_handover);
     settle_limit_->setSingleShot(true);
     settle_limit_->setInterval(SETTLE_LIMIT_MS);
-    connect(settle_limit_, &QTimer::timeout, this, &SharedPlayback::end_start);
+    connect(settle_limit_, &QTimer::timeout, this, &HandoverPlayback::end_start);
     first_ = make_trio();
     second_ = make_trio();
     current_ = first_;
     preload_ = second_;
 }
 
-SharedPlayback::Trio SharedPlayback::make_trio()
+HandoverPlayback::Trio HandoverPlayback::make_trio()
 {
     Trio trio;
-    trio.player = new QMediaPlayer(this);
+    trio.media = new QMediaPlayer(this);
+    trio.player = new QtPlayer(trio.media, this);
     trio.output = new QAudioOutput(this);
     trio.output->setVolume(volume_);
-    trio.player->setAudioOutput(trio.output);
-    connect(trio.player, &QMediaPlayer::sourceChanged, this,
-            [this, player = trio.player](const QUrl &source) {
-                if (is_current(player))
-                    Q_EMIT currentSourceChanged(source);
-            });
-    connect(trio.player, &QMediaPlayer::positionChanged, this,
-            [this, player = trio.player] { position_reported(player); });
-    connect(trio.player, &QMediaPlayer::playbackStateChanged, this,
-            [this, player = trio.player](QMediaPlayer::PlaybackState state) {
+    trio.media->setAudioOutput(trio.output);
+    SharedPlayer *player = trio.player;
+    connect(trio.media, &QMediaPlayer::sourceChanged, this, [this, player](const QUrl &source) {
+        if (is_current(player))
+            Q_EMIT currentSourceChanged(source);
+    });
+    connect(trio.media, &QMediaPlayer::positionChanged, this, [this, player] {
+        if (is_current(player))
+            position_reported(current_);
+    });
+    connect(trio.media, &QMediaPlayer::playbackStateChanged, this,
+            [this, player](QMediaPlayer::PlaybackState state) {
                 if (is_current(player) && state == QMediaPlayer::PausedState)
                     take_back_handover();
             });
     return trio;
 }
 
-void SharedPlayback::position_reported(QMediaPlayer *player)
+void HandoverPlayback::position_reported(const Trio &trio)
 {
-    if (player->playbackState() != QMediaPlayer::PlayingState)
+    QMediaPlayer *media = trio.media;
+    if (media->playbackState() != QMediaPlayer::PlayingState)
         return;
-    if (is_current(player) && settling_at_ >= 0) {
+    if (settling_at_ >= 0) {
         // The seek may take effect a little later: samples from before it are still silenced.
-        if (player->position() < settling_at_ || player->position() > settling_at_ + SETTLE_WINDOW_MS)
+        if (media->position() < settling_at_ || media->position() > settling_at_ + SETTLE_WINDOW_MS)
             return;
         end_start();
-    } else if (is_current(player) && starting()) {
-        if (!is_seekable(player))
+    } else if (starting()) {
+        if (!is_seekable(trio))
             return; // a seek would be ignored until the file is known to be seekable
         seekable_limit_->stop();
         settling_at_ = std::exchange(start_position_, -1);
-        player->setPosition(settling_at_);
+        media->setPosition(settling_at_);
         settle_limit_->start();
     }
-    if (is_current(player) && !starting())
+    if (!starting())
         schedule_handover();
 }
 
-void SharedPlayback::schedule_handover()
+void HandoverPlayback::schedule_handover()
 {
-    QMediaPlayer *current = current_.player;
+    QMediaPlayer *current = current_.media;
     if (preload_source_.isEmpty() || preload_started_ ||
         current->playbackState() != QMediaPlayer::PlayingState)
         return;
@@ -106,32 +139,32 @@ void SharedPlayback::schedule_handover()
         handover_->start(int(std::max<qint64>(0, remaining - HANDOVER_LEAD_MS)));
 }
 
-void SharedPlayback::start_handover()
+void HandoverPlayback::start_handover()
 {
     if (preload_source_.isEmpty() || preload_started_ ||
-        current_.player->playbackState() != QMediaPlayer::PlayingState)
+        current_.media->playbackState() != QMediaPlayer::PlayingState)
         return;
     Q_EMIT handoverDue();
     // The receiver may have set another file (which timed its own start) or none.
     handover_->stop();
     if (preload_source_.isEmpty() || preload_started_ ||
-        current_.player->playbackState() != QMediaPlayer::PlayingState)
+        current_.media->playbackState() != QMediaPlayer::PlayingState)
         return;
     preload_started_ = true;
-    preload_.player->setSource(preload_source_);
-    preload_.player->play();
+    preload_.media->setSource(preload_source_);
+    preload_.media->play();
 }
 
-void SharedPlayback::take_back_handover()
+void HandoverPlayback::take_back_handover()
 {
     handover_->stop();
     if (!preload_started_)
         return;
     preload_started_ = false;
-    release(preload_.player);
+    release(preload_.media);
 }
 
-void SharedPlayback::end_start()
+void HandoverPlayback::end_start()
 {
     start_position_ = settling_at_ = -1;
     settle_limit_->stop();
@@ -139,55 +172,65 @@ void SharedPlayback::end_start()
     current_.output->setVolume(heard_volume(current_));
 }
 
-float SharedPlayback::heard_volume(const Trio &trio) const
+float HandoverPlayback::output_volume() const
+{
+    return current_.output->volume();
+}
+
+float HandoverPlayback::preload_output_volume() const
+{
+    return preload_.output->volume();
+}
+
+float HandoverPlayback::heard_volume(const Trio &trio) const
 {
     return std::clamp(volume_ * trio.gain, 0.0f, 1.0f);
 }
 
-bool SharedPlayback::is_seekable(const QMediaPlayer *player) const
+bool HandoverPlayback::is_seekable(const Trio &trio) const
 {
-    return seekable_ ? seekable_(player) : player->isSeekable();
+    return seekable_ ? seekable_(trio.player) : trio.media->isSeekable();
 }
 
-qint64 SharedPlayback::intended_position() const
+qint64 HandoverPlayback::intended_position() const
 {
     if (start_position_ >= 0)
         return start_position_;
     if (settling_at_ >= 0)
         return settling_at_;
-    return current_.player->position();
+    return current_.media->position();
 }
 
-void SharedPlayback::set_volume(float volume)
+void HandoverPlayback::set_volume(float volume)
 {
     volume_ = volume;
     current_.output->setVolume(starting() ? INAUDIBLE : heard_volume(current_));
     preload_.output->setVolume(heard_volume(preload_));
 }
 
-void SharedPlayback::set_gain(float gain)
+void HandoverPlayback::set_gain(float gain)
 {
     current_.gain = gain; // it moves with its trio at a swap
     if (!starting())
         current_.output->setVolume(heard_volume(current_));
 }
 
-void SharedPlayback::set_preload_gain(float gain)
+void HandoverPlayback::set_preload_gain(float gain)
 {
     preload_.gain = gain;
     preload_.output->setVolume(heard_volume(preload_));
 }
 
-void SharedPlayback::set_device(const QAudioDevice &device)
+void HandoverPlayback::set_device(const QAudioDevice &device)
 {
     current_.output->setDevice(device);
     preload_.output->setDevice(device);
 }
 
-void SharedPlayback::play_from(const QUrl &source, qint64 position)
+void HandoverPlayback::play_from(const QUrl &source, qint64 position)
 {
-    QMediaPlayer *player = current_.player;
-    if (player->source() == source && !starting() && is_seekable(player) &&
+    QMediaPlayer *player = current_.media;
+    if (player->source() == source && !starting() && is_seekable(current_) &&
         player->playbackState() != QMediaPlayer::StoppedState) {
         // Another place in the file that runs already (the next segment of a disc image, a
         // restart): a seek while it runs, or nothing when it is there already.
@@ -210,35 +253,35 @@ void SharedPlayback::play_from(const QUrl &source, qint64 position)
     player->play();
 }
 
-void SharedPlayback::seek(qint64 position)
+void HandoverPlayback::seek(qint64 position)
 {
     take_back_handover();
     if (starting())
         end_start();
-    current_.player->setPosition(position);
+    current_.media->setPosition(position);
 }
 
-void SharedPlayback::release_current()
+void HandoverPlayback::release_current()
 {
     take_back_handover();
     end_start();
-    release(current_.player);
+    release(current_.media);
 }
 
-void SharedPlayback::preload(const QUrl &source)
+void HandoverPlayback::preload(const QUrl &source)
 {
     clear_preload();
     preload_source_ = source;
     schedule_handover();
 }
 
-void SharedPlayback::clear_preload()
+void HandoverPlayback::clear_preload()
 {
     preload_source_.clear();
     take_back_handover(); // the preload player holds a file only once its hand-over has begun
 }
 
-void SharedPlayback::activate_preload()
+void HandoverPlayback::activate_preload()
 {
     handover_->stop();
     start_position_ = settling_at_ = -1;
@@ -251,22 +294,17 @@ void SharedPlayback::activate_preload()
     // output it starts the next hand-over, which must be heard.
     preload_.output->setVolume(volume_);
     if (!started)
-        current_.player->setSource(next); // the old file ended before its hand-over was due
-    Q_EMIT currentSourceChanged(current_.player->source());
+        current_.media->setSource(next); // the old file ended before its hand-over was due
+    Q_EMIT currentSourceChanged(current_.media->source());
     current_.output->setVolume(heard_volume(current_));
-    current_.player->play();
-    release(preload_.player);
+    current_.media->play();
+    release(preload_.media);
 }
 
-void SharedPlayback::release(QMediaPlayer *player)
+void HandoverPlayback::release(QMediaPlayer *player)
 {
     player->stop();
     player->setSource(QUrl());
-}
-
-QUrl SharedPlayback::file_url(const QString &path)
-{
-    return QUrl::fromLocalFile(path);
 }
 
 } // namespace vellora
