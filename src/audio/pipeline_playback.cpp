@@ -3,6 +3,7 @@
 #include "audio/media_backend.h"
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -19,6 +20,10 @@ namespace {
 constexpr int POSITION_INTERVAL_MS = 100;
 // A start inside a file asks this often whether the file can be sought yet.
 constexpr int SEEKABLE_POLL_MS = 100;
+// Once the next file's first samples reach the sink, whether they are heard yet is asked this
+// often, and taken as heard at the latest after the limit.
+constexpr int JOIN_WATCH_MS = 10;
+constexpr qint64 JOIN_WAIT_LIMIT_MS = 500;
 // A running file within this distance of the wanted place plays on without a seek.
 constexpr qint64 CONTINUE_TOLERANCE_MS = 150;
 
@@ -156,8 +161,8 @@ private:
 };
 
 PipelinePlayback::PipelinePlayback(QObject *parent)
-    : SharedPlayback(parent), position_timer_(new QTimer(this)), seekable_poll_(new QTimer(this)),
-      seekable_limit_(new QTimer(this))
+    : SharedPlayback(parent), position_timer_(new QTimer(this)), join_watch_(new QTimer(this)),
+      seekable_poll_(new QTimer(this)), seekable_limit_(new QTimer(this))
 {
     prepare_media_backend();
     first_ = new PipelinePlayer(this);
@@ -170,6 +175,15 @@ PipelinePlayback::PipelinePlayback(QObject *parent)
     connect(seekable_poll_, &QTimer::timeout, this, [this] {
         if (is_seekable())
             go_on_after_preroll();
+    });
+    join_watch_->setInterval(JOIN_WATCH_MS);
+    connect(join_watch_, &QTimer::timeout, this, [this] {
+        gint64 position = 0;
+        if ((gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position > 0) ||
+            join_wait_.hasExpired(JOIN_WAIT_LIMIT_MS)) {
+            join_watch_->stop();
+            joined();
+        }
     });
     seekable_limit_->setSingleShot(true);
     seekable_limit_->setInterval(SEEKABLE_LIMIT_MS);
@@ -334,8 +348,12 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
             const std::lock_guard lock(mutex_);
             reached = next_.taken && next_.reached;
         }
-        if (reached && !joined_)
-            joined();
+        if (reached && !joined_ && !join_watch_->isActive()) {
+            // The next file's first samples reach the sink now and are heard a sink buffer later,
+            // when its position starts to count: the players change over then.
+            join_wait_.start();
+            join_watch_->start();
+        }
         break;
     }
     case GST_MESSAGE_EOS:
@@ -348,6 +366,7 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
         const bool format = error != nullptr && error->domain == GST_STREAM_ERROR;
         if (error != nullptr)
             g_error_free(error);
+        join_watch_->stop();
         failed(text, format);
         break;
     }
@@ -359,6 +378,7 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
 void PipelinePlayback::start(const QUrl &source, qint64 position, bool playing)
 {
     position_timer_->stop();
+    join_watch_->stop();
     seekable_poll_->stop();
     seekable_limit_->stop();
     joined_ = false;
@@ -476,6 +496,7 @@ void PipelinePlayback::pause_current()
 void PipelinePlayback::stop_current()
 {
     position_timer_->stop();
+    join_watch_->stop();
     seekable_poll_->stop();
     seekable_limit_->stop();
     start_position_ = -1;
@@ -523,7 +544,9 @@ qint64 PipelinePlayback::intended_position() const
 
 void PipelinePlayback::report_position()
 {
-    if (current_->playback_state() == QMediaPlayer::PlayingState)
+    // Between the next file reaching the sink and its being heard, the pipeline already answers
+    // for the next file.
+    if (current_->playback_state() == QMediaPlayer::PlayingState && !join_watch_->isActive())
         current_->report_position(current_position());
 }
 
@@ -563,6 +586,10 @@ void PipelinePlayback::joined()
 void PipelinePlayback::ended()
 {
     position_timer_->stop();
+    if (join_watch_->isActive()) {
+        join_watch_->stop();
+        joined(); // the next file was a moment long
+    }
     current_->report_position(std::max(current_->duration(), current_->last_position()));
     current_->set_state(QMediaPlayer::StoppedState);
     current_->set_status(QMediaPlayer::EndOfMedia);

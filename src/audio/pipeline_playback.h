@@ -3,6 +3,7 @@
 #include "audio/shared_playback.h"
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <mutex>
@@ -124,6 +125,8 @@ private:
     QAudioDevice device_;
     bool device_set_ = false;
     QTimer *position_timer_ = nullptr;
+    QTimer *join_watch_ = nullptr; // waits for the next file's first samples to be heard
+    QElapsedTimer join_wait_;
     QTimer *seekable_poll_ = nullptr;
     QTimer *seekable_limit_ = nullptr;
     std::function<bool(const SharedPlayer *)> seekable_;

@@ -216,8 +216,9 @@ public:
                                // file began before the first had ended, or lost its start)
         double ahead = -1;     // how much of the first file was left, by its position, when the next
                                // file was taken for the join (handoverDue)
-        double startup = -1;   // from the hand-over's start to the next player's position zero, by the
-                               // next player's first position report once it is heard
+        double startup = -1;   // from handoverDue to the next player's position zero, by the next
+                               // player's first position report once it is current (with the
+                               // pipeline equal to `ahead` when the change-over meets the join)
     };
     Join join(qint64 files_ms)
     {
@@ -405,7 +406,7 @@ int main(int argc, char **argv)
                     qPrintable(excess.text("ms")));
         std::printf("  first file left when the next was taken (handoverDue): %s\n",
                     qPrintable(ahead.text("ms")));
-        std::printf("  hand-over to the next player's position zero:         %s\n",
+        std::printf("  handoverDue to the next player's position zero:       %s\n",
                     qPrintable(startup.text("ms")));
     }
 
