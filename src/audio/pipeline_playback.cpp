@@ -224,9 +224,8 @@ void PipelinePlayback::build()
         return;
     }
     gst_object_ref_sink(pipeline_);
-    // The system clock, not the sink's: the sink's own clock sometimes stalls for a second or more
-    // after a flushing seek while playing, and nothing is heard meanwhile. With the sink unslaved
-    // (media_backend), the sink paces the stream by the room in its buffer.
+    // The pipeline keeps its default clock, the sink's: on the system clock a start loses its
+    // first samples as late while the sound server's stream starts.
     level_ = gst_bin_get_by_name(GST_BIN(filter), "level");
     gst_object_unref(level_); // the bin keeps it
     g_object_set(level_, "volume", heard_level(gain_), nullptr);
@@ -457,9 +456,9 @@ void PipelinePlayback::seek(qint64 position)
 {
     if (current_->source().isEmpty() || pipeline_ == nullptr)
         return;
-    // A seek starts the file again at the place: a flushing seek of the running pipeline leaves
-    // the sound server's stream silent for a second or more now and then, and a next file already
-    // taken is let go with the rest.
+    // A seek starts the file again at the place: after a flushing seek of the running pipeline the
+    // sink's clock stood still for over a second (nothing heard meanwhile), and a next file
+    // already taken is let go with the rest.
     position = std::max<qint64>(0, position);
     if (current_->playback_state() == QMediaPlayer::StoppedState) {
         current_->report_position(position); // where the next play starts
@@ -530,6 +529,8 @@ qint64 PipelinePlayback::current_position() const
 {
     if (start_position_ >= 0)
         return start_position_;
+    if (join_watch_->isActive())
+        return current_->last_position(); // the pipeline answers for the next file already
     gint64 position = 0;
     if (pipeline_ != nullptr && prerolled_ &&
         gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position >= 0)
