@@ -5,9 +5,11 @@
 #include "ui/playback/trace_line.h"
 #include "ui/window/style.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -173,6 +175,39 @@ TEST_F(SeekSliderTest, TheTraceIsDrawnInsideTheGrooveInBothModes)
     slider.set_visualizer_mode(u"off"_s);
     EXPECT_TRUE(slider.visualizer_values().empty());
     EXPECT_FALSE(slider.trace_visible());
+}
+
+// A moving handle repaints only around its old and new places: what the screen shows afterwards is
+// a full repaint's picture, forwards and back, with and without a trace, with the handle moving a
+// pixel or jumping.
+TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
+{
+    // An opaque window, so that the screen and a grab hold the same pixels.
+    frame.setObjectName(u"frame"_s);
+    frame.setAttribute(Qt::WA_StyledBackground);
+    frame.setStyleSheet(frame.styleSheet() + u"\n#frame { background: #203040; }"_s);
+    frame.repaint();
+    const QRect area(slider.mapTo(&frame, QPoint(0, 0)), slider.size());
+    const auto shown = [&] { return frame.screen()->grabWindow(frame.winId()).toImage().copy(area); };
+    const auto drawn = [&](const QImage &like) {
+        return frame.grab(area).toImage().convertToFormat(like.format());
+    };
+    std::vector<double> wave(96);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.8 * std::sin(static_cast<double>(i) * 0.4);
+    for (const bool traced : {false, true}) {
+        SCOPED_TRACE(traced ? "trace" : "no trace");
+        slider.set_visualizer_active(traced);
+        if (traced)
+            slider.set_visualizer_values(wave);
+        slider.setValue(100);
+        QApplication::processEvents();
+        for (const int value : {103, 110, 111, 500, 497, 40, 0, 1000, 998}) {
+            slider.setValue(value);
+            const QImage screen = shown();
+            EXPECT_EQ(screen, drawn(screen)) << "value " << value;
+        }
+    }
 }
 
 // The trace's own line drawing against QPainter's antialiased stroke of the same polyline: the

@@ -73,19 +73,27 @@ void SeekSlider::paintEvent(QPaintEvent *event)
     QSlider::paintEvent(event);
 }
 
-int SeekSlider::handle_pixel(int value) const
+QRect SeekSlider::handle_rect(int value) const
 {
-    return QStyle::sliderPositionFromValue(minimum(), maximum(), value, width(), invertedAppearance());
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.sliderPosition = option.sliderValue = value;
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
 void SeekSlider::sliderChange(SliderChange change)
 {
     // Position reports come ten times a second; along a long track most of them leave the handle
-    // on the same pixel. The others repaint the slider alone.
+    // where it was drawn. The others repaint the handle's old and new places alone.
     if (change == SliderValueChange && !isSliderDown()) {
-        if (handle_pixel(value()) != handle_pixel(_drawn_value)) {
+        const QRect from = handle_rect(_drawn_value), to = handle_rect(value());
+        if (to != from) {
+            // Only the handle's old and new places change: the filled part of the groove ends
+            // under the handle.
+            const QRect area = from | to;
             _drawn_value = value();
-            _backdrop.repaint(rect());
+            _backdrop.repaint(
+                QRect(area.left() - HANDLE_MARGIN, 0, area.width() + 2 * HANDLE_MARGIN, height()));
         }
         return;
     }

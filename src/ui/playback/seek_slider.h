@@ -52,8 +52,10 @@ protected:
 
 private:
     void paint_trace();
-    // Where the handle stands, in pixels along the slider, for the value given.
-    int handle_pixel(int value) const;
+    // The handle's rectangle when it stands at the value given.
+    QRect handle_rect(int value) const;
+    // Pixels around the handle's rectangle repainted with it when it moves (its antialiased edge).
+    static constexpr int HANDLE_MARGIN = 2;
 
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
