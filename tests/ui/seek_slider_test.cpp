@@ -210,6 +210,27 @@ TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
     }
 }
 
+// The groove and handle drawn for the trace's many repaints follow a new theme and the disabled
+// state at once: the slider looks as a fresh one does.
+TEST_F(SeekSliderTest, AThemeOrStateChangeIsDrawnAtOnce)
+{
+    slider.setValue(420);
+    slider.set_visualizer_active(true);
+    slider.set_visualizer_values(std::vector<double>(96, 0.5));
+    (void)slider.grab();
+    Slider fresh{&frame};
+    fresh.setGeometry(slider.geometry());
+    fresh.setRange(0, 1000);
+    fresh.setValue(420);
+    fresh.set_visualizer_active(true);
+    fresh.set_visualizer_values(std::vector<double>(96, 0.5));
+    frame.setStyleSheet(build_stylesheet(u"white"_s));
+    EXPECT_EQ(slider.grab().toImage(), fresh.grab().toImage());
+    slider.setEnabled(false);
+    fresh.setEnabled(false);
+    EXPECT_EQ(slider.grab().toImage(), fresh.grab().toImage());
+}
+
 // The trace's own line drawing against QPainter's antialiased stroke of the same polyline: the
 // same pixels covered, each to about the same degree, for smooth, rising, jagged, flat and steep
 // lines, at one and two device pixels per point.

@@ -70,7 +70,53 @@ void SeekSlider::paintEvent(QPaintEvent *event)
     // The trace first, so that the groove and the handle lie on top of it.
     if (trace_visible() && width() > 8)
         paint_trace();
-    QSlider::paintEvent(event);
+    paint_slider();
+}
+
+void SeekSlider::paint_slider()
+{
+    // The groove and the handle, as QSlider has the style draw them. The trace changes fifteen
+    // times a second under a groove and handle that stay as they were, so while a trace is drawn
+    // the style's drawing is kept in a picture and laid again until anything it depends on
+    // changes (a handle move draws it anew, and lays it only where the handle was and is).
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        option.subControls |= QStyle::SC_SliderTickmarks;
+    if (!trace_visible()) {
+        // Without a trace the slider repaints only for the handle, which draws anew anyway.
+        _slider_picture = QPixmap();
+        QPainter painter(this);
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const SliderLook look{size(),
+                          ratio,
+                          style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this),
+                          option.state,
+                          option.subControls,
+                          option.activeSubControls,
+                          option.palette.cacheKey(),
+                          style()};
+    if (_slider_picture.isNull() || !(look == _slider_look)) {
+        _slider_picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        _slider_picture.setDevicePixelRatio(ratio);
+        _slider_picture.fill(Qt::transparent);
+        QPainter painter(&_slider_picture);
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        _slider_look = look;
+    }
+    QPainter(this).drawPixmap(0, 0, _slider_picture);
+}
+
+void SeekSlider::changeEvent(QEvent *event)
+{
+    // A new style sheet can change the look with the same palette.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        _slider_picture = QPixmap();
+    QSlider::changeEvent(event);
 }
 
 QRect SeekSlider::handle_rect(int value) const

@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QSlider>
 #include <QString>
+#include <QStyle>
 
 #include <vector>
 
@@ -47,11 +49,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void sliderChange(SliderChange change) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void paint_trace();
+    void paint_slider();
     // The handle's rectangle when it stands at the value given.
     QRect handle_rect(int value) const;
     // Pixels around the handle's rectangle repainted with it when it moves (its antialiased edge).
@@ -65,6 +69,21 @@ private:
     QPolygonF _trace_line;     // its points, in the image's pixels
     int _drawn_value = 0;      // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
+    // What the groove and the handle's drawing depends on, and the drawing kept for it.
+    struct SliderLook
+    {
+        QSize size;
+        qreal ratio = 0;
+        QRect handle;
+        QStyle::State state;
+        QStyle::SubControls controls;
+        QStyle::SubControls active;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        bool operator==(const SliderLook &) const = default;
+    };
+    SliderLook _slider_look;
+    QPixmap _slider_picture;
     // The handle moves and the trace changes many times a second: those repaints paint the slider
     // alone over what lies behind it.
     Backdrop _backdrop{*this};
