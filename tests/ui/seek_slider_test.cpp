@@ -208,6 +208,16 @@ TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
             EXPECT_EQ(screen, drawn(screen)) << "value " << value;
         }
     }
+    // A short range, where each step moves the handle by many pixels, and a new range.
+    for (const int maximum : {37, 2000}) {
+        slider.setRange(0, maximum);
+        QApplication::processEvents();
+        for (const int value : {1, 2, 20, 19, 37}) {
+            slider.setValue(value);
+            const QImage screen = shown();
+            EXPECT_EQ(screen, drawn(screen)) << "range " << maximum << ", value " << value;
+        }
+    }
 }
 
 // The groove and handle drawn for the trace's many repaints follow a new theme and the disabled

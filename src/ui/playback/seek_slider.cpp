@@ -94,7 +94,7 @@ void SeekSlider::paint_slider()
     const qreal ratio = devicePixelRatioF();
     const SliderLook look{size(),
                           ratio,
-                          style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this),
+                          handle_rect(option.sliderPosition),
                           option.state,
                           option.subControls,
                           option.activeSubControls,
@@ -114,17 +114,35 @@ void SeekSlider::paint_slider()
 void SeekSlider::changeEvent(QEvent *event)
 {
     // A new style sheet can change the look with the same palette.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
         _slider_picture = QPixmap();
+        _handle_start = QRect();
+    }
     QSlider::changeEvent(event);
 }
 
 QRect SeekSlider::handle_rect(int value) const
 {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    option.sliderPosition = option.sliderValue = value;
-    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    // The style places the handle along its span by QStyle::sliderPositionFromValue; the span and
+    // the handle's rectangle at its start are asked of the style once per size and range, since
+    // asking it at every position report costs more than the rest of the report.
+    const HandleTrack track{size(), minimum(), maximum(), invertedAppearance(), layoutDirection(), style()};
+    if (!(track == _handle_track) || _handle_start.isNull()) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.sliderPosition = option.sliderValue = minimum();
+        const QRect at_minimum =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        option.sliderPosition = option.sliderValue = maximum();
+        const QRect at_maximum =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        _handle_upside_down = option.upsideDown;
+        _handle_start = at_minimum.left() <= at_maximum.left() ? at_minimum : at_maximum;
+        _handle_span = std::abs(at_maximum.left() - at_minimum.left());
+        _handle_track = track;
+    }
+    return _handle_start.translated(
+        QStyle::sliderPositionFromValue(minimum(), maximum(), value, _handle_span, _handle_upside_down), 0);
 }
 
 void SeekSlider::sliderChange(SliderChange change)

@@ -83,6 +83,21 @@ private:
         bool operator==(const SliderLook &) const = default;
     };
     SliderLook _slider_look;
+    // What the handle's place along the slider depends on, and the place it was measured for.
+    struct HandleTrack
+    {
+        QSize size;
+        int minimum = 0;
+        int maximum = 0;
+        bool inverted = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        const QStyle *style = nullptr;
+        bool operator==(const HandleTrack &) const = default;
+    };
+    mutable HandleTrack _handle_track;
+    mutable QRect _handle_start; // the handle's rectangle at the start of its span
+    mutable int _handle_span = 0;
+    mutable bool _handle_upside_down = false;
     QPixmap _slider_picture;
     // The handle moves and the trace changes many times a second: those repaints paint the slider
     // alone over what lies behind it.
