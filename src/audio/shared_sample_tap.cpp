@@ -27,7 +27,8 @@ bool SharedSampleTap::open(const QString &path)
     sample_rate_ = info.samplerate;
     channels_ = info.channels;
     frame_count_ = info.frames;
-    next_frame_ = 0;
+    next_frame_ = kept_start_ = 0;
+    kept_.clear();
     return true;
 }
 
@@ -36,7 +37,8 @@ void SharedSampleTap::close()
     file_.reset();
     path_.clear();
     sample_rate_ = channels_ = 0;
-    frame_count_ = next_frame_ = 0;
+    frame_count_ = next_frame_ = kept_start_ = 0;
+    kept_.clear();
 }
 
 TapBlock SharedSampleTap::block_at(qint64 position_ms, int frames)
@@ -47,36 +49,52 @@ TapBlock SharedSampleTap::block_at(qint64 position_ms, int frames)
     const qint64 start = position_ms * sample_rate_ / 1000;
     if (start >= frame_count_)
         return block;
-    // Consecutive ticks ask for frames a little after the last read (the player moves on between
-    // them): those are read through rather than sought, since a seek in a compressed file decodes
-    // far more than the few frames skipped. Only a jump back or far ahead seeks.
-    if (start != next_frame_) {
-        if (next_frame_ >= 0 && start > next_frame_ && start - next_frame_ <= MAX_READ_THROUGH_FRAMES) {
-            skip_.resize(static_cast<std::size_t>(start - next_frame_) * static_cast<std::size_t>(channels_));
-            const sf_count_t skipped = sf_readf_float(file_.get(), skip_.data(), start - next_frame_);
-            if (skipped != start - next_frame_ && sf_seek(file_.get(), start, SEEK_SET) < 0) {
-                next_frame_ = -1;
-                return block;
-            }
-        } else if (sf_seek(file_.get(), start, SEEK_SET) < 0) {
+    const qint64 end = std::min<qint64>(start + frames, frame_count_);
+    // Consecutive ticks ask for blocks that overlap the last one (the player moved on by less than
+    // a block) or lie a little after it. The frames decoded last time from the block's start on are
+    // kept, so only the new ones are decoded; a gap is read through rather than sought, since a
+    // seek in a compressed file decodes far more than the few frames skipped. Only a jump back
+    // past the kept frames or far ahead seeks.
+    if (next_frame_ < 0 || start < kept_start_ || start > next_frame_) {
+        kept_.clear();
+        if (!move_to(start)) {
             next_frame_ = -1;
             return block;
         }
+        kept_start_ = next_frame_ = start;
     }
-    const auto wanted = static_cast<sf_count_t>(std::min<qint64>(frames, frame_count_ - start));
-    interleaved_.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(channels_));
-    const sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_.get(), interleaved_.data(), wanted), 0);
-    next_frame_ = start + got;
-    block.samples.resize(static_cast<std::size_t>(got));
-    for (sf_count_t f = 0; f < got; ++f) {
-        float sum = 0.0f;
-        for (int c = 0; c < channels_; ++c)
-            sum += interleaved_[static_cast<std::size_t>(f * channels_ + c)];
-        block.samples[static_cast<std::size_t>(f)] = sum / static_cast<float>(channels_);
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(start - kept_start_));
+    kept_start_ = start;
+    if (end > next_frame_) {
+        const auto wanted = static_cast<sf_count_t>(end - next_frame_);
+        interleaved_.resize(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(channels_));
+        const sf_count_t got =
+            std::max<sf_count_t>(sf_readf_float(file_.get(), interleaved_.data(), wanted), 0);
+        next_frame_ += got;
+        for (sf_count_t f = 0; f < got; ++f) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels_; ++c)
+                sum += interleaved_[static_cast<std::size_t>(f * channels_ + c)];
+            kept_.push_back(sum / static_cast<float>(channels_));
+        }
     }
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(end - start), kept_.size());
+    block.samples.assign(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(count));
     if (!block.samples.empty())
         block.sample_rate = sample_rate_;
     return block;
+}
+
+bool SharedSampleTap::move_to(qint64 frame)
+{
+    if (frame == next_frame_)
+        return true;
+    if (next_frame_ >= 0 && frame > next_frame_ && frame - next_frame_ <= MAX_READ_THROUGH_FRAMES) {
+        skip_.resize(static_cast<std::size_t>(frame - next_frame_) * static_cast<std::size_t>(channels_));
+        if (sf_readf_float(file_.get(), skip_.data(), frame - next_frame_) == frame - next_frame_)
+            return true;
+    }
+    return sf_seek(file_.get(), frame, SEEK_SET) >= 0;
 }
 
 } // namespace vellora

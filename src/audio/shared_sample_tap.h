@@ -43,12 +43,18 @@ private:
     // 48 kHz).
     static constexpr qint64 MAX_READ_THROUGH_FRAMES = 48000;
 
+    // Brings the file's read position to `frame`: read through a short way ahead, sought otherwise.
+    bool move_to(qint64 frame);
+
     SoundFile file_;
     QString path_;
     int sample_rate_ = 0;
     int channels_ = 0;
     qint64 frame_count_ = 0;
     qint64 next_frame_ = 0; // where the file's read position stands
+    // The mono frames decoded from kept_start_ up to next_frame_ (the last block's, from its start).
+    std::vector<float> kept_;
+    qint64 kept_start_ = 0;
     std::vector<float> interleaved_;
     std::vector<float> skip_; // frames read through and dropped
 };

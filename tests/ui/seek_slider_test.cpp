@@ -5,9 +5,11 @@
 #include "ui/playback/trace_line.h"
 #include "ui/window/style.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -173,6 +175,70 @@ TEST_F(SeekSliderTest, TheTraceIsDrawnInsideTheGrooveInBothModes)
     slider.set_visualizer_mode(u"off"_s);
     EXPECT_TRUE(slider.visualizer_values().empty());
     EXPECT_FALSE(slider.trace_visible());
+}
+
+// A moving handle repaints only around its old and new places: what the screen shows afterwards is
+// a full repaint's picture, forwards and back, with and without a trace, with the handle moving a
+// pixel or jumping.
+TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
+{
+    // An opaque window, so that the screen and a grab hold the same pixels.
+    frame.setObjectName(u"frame"_s);
+    frame.setAttribute(Qt::WA_StyledBackground);
+    frame.setStyleSheet(frame.styleSheet() + u"\n#frame { background: #203040; }"_s);
+    frame.repaint();
+    const QRect area(slider.mapTo(&frame, QPoint(0, 0)), slider.size());
+    const auto shown = [&] { return frame.screen()->grabWindow(frame.winId()).toImage().copy(area); };
+    const auto drawn = [&](const QImage &like) {
+        return frame.grab(area).toImage().convertToFormat(like.format());
+    };
+    std::vector<double> wave(96);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.8 * std::sin(static_cast<double>(i) * 0.4);
+    for (const bool traced : {false, true}) {
+        SCOPED_TRACE(traced ? "trace" : "no trace");
+        slider.set_visualizer_active(traced);
+        if (traced)
+            slider.set_visualizer_values(wave);
+        slider.setValue(100);
+        QApplication::processEvents();
+        for (const int value : {103, 110, 111, 500, 497, 40, 0, 1000, 998}) {
+            slider.setValue(value);
+            const QImage screen = shown();
+            EXPECT_EQ(screen, drawn(screen)) << "value " << value;
+        }
+    }
+    // A short range, where each step moves the handle by many pixels, and a new range.
+    for (const int maximum : {37, 2000}) {
+        slider.setRange(0, maximum);
+        QApplication::processEvents();
+        for (const int value : {1, 2, 20, 19, 37}) {
+            slider.setValue(value);
+            const QImage screen = shown();
+            EXPECT_EQ(screen, drawn(screen)) << "range " << maximum << ", value " << value;
+        }
+    }
+}
+
+// The groove and handle drawn for the trace's many repaints follow a new theme and the disabled
+// state at once: the slider looks as a fresh one does.
+TEST_F(SeekSliderTest, AThemeOrStateChangeIsDrawnAtOnce)
+{
+    slider.setValue(420);
+    slider.set_visualizer_active(true);
+    slider.set_visualizer_values(std::vector<double>(96, 0.5));
+    (void)slider.grab();
+    Slider fresh{&frame};
+    fresh.setGeometry(slider.geometry());
+    fresh.setRange(0, 1000);
+    fresh.setValue(420);
+    fresh.set_visualizer_active(true);
+    fresh.set_visualizer_values(std::vector<double>(96, 0.5));
+    frame.setStyleSheet(build_stylesheet(u"white"_s));
+    EXPECT_EQ(slider.grab().toImage(), fresh.grab().toImage());
+    slider.setEnabled(false);
+    fresh.setEnabled(false);
+    EXPECT_EQ(slider.grab().toImage(), fresh.grab().toImage());
 }
 
 // The trace's own line drawing against QPainter's antialiased stroke of the same polyline: the

@@ -217,6 +217,15 @@ TEST(SharedSampleTapTest, GivesTheBlockAtThePlayersPosition)
     ASSERT_EQ(next.samples.size(), 1000u);
     for (std::size_t i = 0; i < next.samples.size(); ++i)
         ASSERT_EQ(next.samples[i], whole.samples[4410 + i]) << i;
+    // Ticks that overlap the last block, stand still, step back inside it or before it, or skip a
+    // little ahead: each gives the file's samples at its position.
+    for (const int ms : {210, 230, 230, 225, 260, 150, 300, 20, 90}) {
+        const TapBlock tick = tap.block_at(ms, 1000);
+        const std::size_t from = static_cast<std::size_t>(ms) * 22050 / 1000;
+        ASSERT_EQ(tick.samples.size(), 1000u) << ms;
+        for (std::size_t i = 0; i < tick.samples.size(); ++i)
+            ASSERT_EQ(tick.samples[i], whole.samples[from + i]) << ms << ", " << i;
+    }
     const std::vector<float> expected = tone_samples(tone);
     for (std::size_t i = 0; i < 200; ++i)
         EXPECT_NEAR(whole.samples[i], expected[2 * i], 1.0 / 32768.0) << i;

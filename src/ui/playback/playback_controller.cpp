@@ -55,6 +55,7 @@ PlaybackController::PlaybackController(MainWindow &window, const PlaybackWidgets
     new BackdropFilter(*w_.elapsed_label);
     new BackdropFilter(*w_.remaining_label);
     replaygain_.set_settings(ReplayGainSettings::load(window_.settings()));
+    exclusive_mode_ = SettingsReader(window_.settings()).output_mode() == OutputMode::Exclusive;
 }
 
 PlaybackController::~PlaybackController() = default;
@@ -198,7 +199,8 @@ bool PlaybackController::_playback_under_way() const
 bool PlaybackController::_is_exclusive_mode() const
 {
     // The stored mode decides; the combo box only shows it and writes a choice into the settings.
-    return SettingsReader(window_.settings()).output_mode() == OutputMode::Exclusive;
+    // It is read from the settings at start and kept beside them wherever it is written.
+    return exclusive_mode_;
 }
 
 // --- Starting, pausing and stopping -----------------------------------------------------------

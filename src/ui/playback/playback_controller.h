@@ -228,6 +228,8 @@ private:
     bool handling_track_end_ = false;
     bool cue_segment_end_pending_ = false;
     bool visualizer_active_ = false;
+    // The stored output mode, kept beside the settings: it is asked at every position report.
+    bool exclusive_mode_ = false;
     QList<QAudioDevice> audio_devices_;
     // Held-back ratings in the order they were first held, each record once.
     std::vector<TrackPtr> pending_playback_ratings_;

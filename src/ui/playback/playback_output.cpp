@@ -129,6 +129,7 @@ void PlaybackController::_output_mode_selected()
     stop_playback();
     const OutputMode mode = output_mode_from_name(w_.output_mode_combo->currentData().toString());
     window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(mode));
+    exclusive_mode_ = mode == OutputMode::Exclusive;
     apply_output_mode_ui();
     refresh_audio_devices();
     window_.show_status(vellora::tr("Playback mode: ", "再生モード: ") + w_.output_mode_combo->currentText(),
@@ -250,6 +251,7 @@ void PlaybackController::_fallback_to_shared(const QString &reason)
             std::max(0, w_.output_mode_combo->findData(output_mode_name(OutputMode::Shared))));
     }
     window_.settings().setValue(QString::fromLatin1(key::OUTPUT_MODE), output_mode_name(OutputMode::Shared));
+    exclusive_mode_ = false;
     apply_output_mode_ui();
     refresh_audio_devices();
     window_.dialogs().warn(&window_, output_text::fallback_title(),

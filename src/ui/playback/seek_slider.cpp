@@ -70,22 +70,94 @@ void SeekSlider::paintEvent(QPaintEvent *event)
     // The trace first, so that the groove and the handle lie on top of it.
     if (trace_visible() && width() > 8)
         paint_trace();
-    QSlider::paintEvent(event);
+    paint_slider();
 }
 
-int SeekSlider::handle_pixel(int value) const
+void SeekSlider::paint_slider()
 {
-    return QStyle::sliderPositionFromValue(minimum(), maximum(), value, width(), invertedAppearance());
+    // The groove and the handle, as QSlider has the style draw them. The trace changes fifteen
+    // times a second under a groove and handle that stay as they were, so while a trace is drawn
+    // the style's drawing is kept in a picture and laid again until anything it depends on
+    // changes (a handle move draws it anew, and lays it only where the handle was and is).
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        option.subControls |= QStyle::SC_SliderTickmarks;
+    if (!trace_visible()) {
+        // Without a trace the slider repaints only for the handle, which draws anew anyway.
+        _slider_picture = QPixmap();
+        QPainter painter(this);
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const SliderLook look{size(),
+                          ratio,
+                          handle_rect(option.sliderPosition),
+                          option.state,
+                          option.subControls,
+                          option.activeSubControls,
+                          option.palette.cacheKey(),
+                          style()};
+    if (_slider_picture.isNull() || !(look == _slider_look)) {
+        _slider_picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        _slider_picture.setDevicePixelRatio(ratio);
+        _slider_picture.fill(Qt::transparent);
+        QPainter painter(&_slider_picture);
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+        _slider_look = look;
+    }
+    QPainter(this).drawPixmap(0, 0, _slider_picture);
+}
+
+void SeekSlider::changeEvent(QEvent *event)
+{
+    // A new style sheet can change the look with the same palette.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        _slider_picture = QPixmap();
+        _handle_start = QRect();
+    }
+    QSlider::changeEvent(event);
+}
+
+QRect SeekSlider::handle_rect(int value) const
+{
+    // The style places the handle along its span by QStyle::sliderPositionFromValue; the span and
+    // the handle's rectangle at its start are asked of the style once per size and range, since
+    // asking it at every position report costs more than the rest of the report.
+    const HandleTrack track{size(), minimum(), maximum(), invertedAppearance(), layoutDirection(), style()};
+    if (!(track == _handle_track) || _handle_start.isNull()) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.sliderPosition = option.sliderValue = minimum();
+        const QRect at_minimum =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        option.sliderPosition = option.sliderValue = maximum();
+        const QRect at_maximum =
+            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        _handle_upside_down = option.upsideDown;
+        _handle_start = at_minimum.left() <= at_maximum.left() ? at_minimum : at_maximum;
+        _handle_span = std::abs(at_maximum.left() - at_minimum.left());
+        _handle_track = track;
+    }
+    return _handle_start.translated(
+        QStyle::sliderPositionFromValue(minimum(), maximum(), value, _handle_span, _handle_upside_down), 0);
 }
 
 void SeekSlider::sliderChange(SliderChange change)
 {
     // Position reports come ten times a second; along a long track most of them leave the handle
-    // on the same pixel. The others repaint the slider alone.
+    // where it was drawn. The others repaint the handle's old and new places alone.
     if (change == SliderValueChange && !isSliderDown()) {
-        if (handle_pixel(value()) != handle_pixel(_drawn_value)) {
+        const QRect from = handle_rect(_drawn_value), to = handle_rect(value());
+        if (to != from) {
+            // Only the handle's old and new places change: the filled part of the groove ends
+            // under the handle.
+            const QRect area = from | to;
             _drawn_value = value();
-            _backdrop.repaint(rect());
+            _backdrop.repaint(
+                QRect(area.left() - HANDLE_MARGIN, 0, area.width() + 2 * HANDLE_MARGIN, height()));
         }
         return;
     }

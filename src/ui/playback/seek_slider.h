@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QSlider>
 #include <QString>
+#include <QStyle>
 
 #include <vector>
 
@@ -47,13 +49,17 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void sliderChange(SliderChange change) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void paint_trace();
-    // Where the handle stands, in pixels along the slider, for the value given.
-    int handle_pixel(int value) const;
+    void paint_slider();
+    // The handle's rectangle when it stands at the value given.
+    QRect handle_rect(int value) const;
+    // Pixels around the handle's rectangle repainted with it when it moves (its antialiased edge).
+    static constexpr int HANDLE_MARGIN = 2;
 
     QString _visualizer_mode = QStringLiteral("waveform");
     bool _visualizer_active = false;
@@ -63,6 +69,36 @@ private:
     QPolygonF _trace_line;     // its points, in the image's pixels
     int _drawn_value = 0;      // the value the handle was last drawn at
     QColor _visualizer_color = QColor(QStringLiteral("#75c9ff"));
+    // What the groove and the handle's drawing depends on, and the drawing kept for it.
+    struct SliderLook
+    {
+        QSize size;
+        qreal ratio = 0;
+        QRect handle;
+        QStyle::State state;
+        QStyle::SubControls controls;
+        QStyle::SubControls active;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        bool operator==(const SliderLook &) const = default;
+    };
+    SliderLook _slider_look;
+    // What the handle's place along the slider depends on, and the place it was measured for.
+    struct HandleTrack
+    {
+        QSize size;
+        int minimum = 0;
+        int maximum = 0;
+        bool inverted = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        const QStyle *style = nullptr;
+        bool operator==(const HandleTrack &) const = default;
+    };
+    mutable HandleTrack _handle_track;
+    mutable QRect _handle_start; // the handle's rectangle at the start of its span
+    mutable int _handle_span = 0;
+    mutable bool _handle_upside_down = false;
+    QPixmap _slider_picture;
     // The handle moves and the trace changes many times a second: those repaints paint the slider
     // alone over what lies behind it.
     Backdrop _backdrop{*this};

@@ -1,5 +1,6 @@
 #include "ui/widgets/marquee_label.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -159,18 +160,26 @@ void MarqueeLabel::paintEvent(QPaintEvent *event)
     const QRect area = content_rect();
     if (area.width() <= 0 || text().isEmpty())
         return;
-    painter.setClipRect(area);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
     if (!is_overflowing()) {
+        painter.setClipRect(area);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
         painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());
         return;
     }
-    const int width = text_width();
-    const int x = area.left() - int(std::floor(offset_));
+    // The two copies of the scrolling text, each cut to what shows of it in the area: no clip to
+    // set up at every step.
+    const QRect shown = area & event->rect();
     const QPixmap &picture = text_picture(area);
-    painter.drawPixmap(x, area.top(), picture);
-    painter.drawPixmap(x + width + GAP, area.top(), picture);
+    const qreal ratio = picture.devicePixelRatio();
+    const int x = area.left() - int(std::floor(offset_));
+    for (const int left : {x, x + text_width() + GAP}) {
+        const QRect place = QRect(QPoint(left, area.top()), picture.deviceIndependentSize().toSize()) & shown;
+        if (place.isEmpty())
+            continue;
+        const QPoint from = place.topLeft() - QPoint(left, area.top());
+        painter.drawPixmap(place, picture, QRectF(QPointF(from) * ratio, QSizeF(place.size()) * ratio));
+    }
 }
 
 void MarqueeLabel::resizeEvent(QResizeEvent *event)
