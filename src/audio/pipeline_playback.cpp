@@ -604,12 +604,14 @@ void PipelinePlayback::failed(const QString &text, bool format)
         const std::lock_guard lock(mutex_);
         next_failed = next_.taken && !next_.reached;
     }
-    if (next_failed && prerolled_ && current_->playback_state() != QMediaPlayer::StoppedState) {
+    if (next_failed && current_->playback_state() != QMediaPlayer::StoppedState) {
         // The next file failed while the current one still plays its last part: the current one
         // goes on where it stands, and the next one's player reports the failure.
         PipelinePlayer *next = preload_;
         const qint64 at = current_position();
         preload_source_.clear();
+        // Down to nothing first: from ready, playbin would try the failed file's part again.
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
         start(current_->source(), at, want_playing_);
         Q_EMIT next->errorOccurred(error, text);
         return;

@@ -213,6 +213,37 @@ TEST_F(GaplessTest, TheJoinHoldsWhileBothCoresAreBusy)
     RecordProperty("join_silence_ms", QString::number(1000.0 * double(silence.at_join) / RATE).toStdString());
 }
 
+// A next file that cannot be played fails on its own: the file playing is heard to its end, and
+// then the broken one reports its error as it would when started alone.
+TEST_F(GaplessTest, ANextFileThatCannotBePlayedLeavesThePlayingOneWhole)
+{
+    window->clear_current_playlist();
+    add({u"tone_660.flac"_s});
+    const QString broken = files.path(u"broken.flac"_s);
+    write_bytes(broken, "this is not audio");
+    window->add_paths({broken});
+    ASSERT_EQ(window->model().rowCount(), 2);
+    MonitorRecorder recorder(server);
+    ASSERT_TRUE(recorder.start());
+    playback().play_row(0);
+    ASSERT_TRUE(wait_for([&] { return status().startsWith(u"Playback error: "); }, 8000))
+        << status().toStdString();
+    run_for(300);
+    const std::vector<float> heard = recorder.stop();
+    EXPECT_EQ(playback().current_row(), 1);
+    EXPECT_NE(player()->playback_state(), QMediaPlayer::PlayingState);
+    // 1200 ms of the tone, less what a restart at its place may cost.
+    const std::size_t start = first_sound(heard);
+    std::size_t last = heard.size();
+    while (last > start && std::abs(heard[last - 1]) <= 0.01f)
+        --last;
+    std::size_t sounding = last - start;
+    for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200))
+        sounding -= gap.length();
+    EXPECT_GE(sounding, std::size_t(RATE) * 1100 / 1000) << profile(heard);
+    EXPECT_GT(level(heard, 660, last - RATE / 5, last), 0.04) << profile(heard);
+}
+
 TEST_F(GaplessTest, APreloadErrorClearsThePreloadSilentlyAndTurningGaplessOffReleasesIt)
 {
     playback().play_row(0);
