@@ -82,6 +82,24 @@ TEST_F(CuePlaybackTest, ReportsBeforeTheDeferredCheckAdvanceOnlyOnce)
     EXPECT_EQ(player()->playback_state(), QMediaPlayer::PlayingState);
 }
 
+// How long a recording sounds: from its first to its last sound, less the silent runs of 5 ms or
+// more between; `last` is where the last sound ends.
+struct Sounding
+{
+    std::size_t length = 0, last = 0;
+};
+Sounding sounding(const std::vector<float> &heard)
+{
+    const std::size_t first = first_sound(heard);
+    Sounding sound{0, heard.size()};
+    while (sound.last > first && std::abs(heard[sound.last - 1]) <= 0.01f)
+        --sound.last;
+    sound.length = sound.last - first;
+    for (const Span &gap : silent_gaps(heard, 0.01f, MonitorRecorder::RATE / 200))
+        sound.length -= gap.length();
+    return sound;
+}
+
 class GaplessTest : public PlaybackFixture
 {
 protected:
@@ -150,15 +168,9 @@ TEST_F(GaplessTest, ThePreloadIsPreparedActivatedAndNeverDrivesTheTransportBar)
     // had buffered, and the hand-over may overlap by a few; a hand-over that loses the second
     // file's start (~145 ms when a waiting player resumes) falls short.
     const std::vector<float> heard = recorder.stop();
-    const std::size_t first_heard = first_sound(heard);
-    std::size_t last_heard = heard.size();
-    while (last_heard > first_heard && std::abs(heard[last_heard - 1]) <= 0.01f)
-        --last_heard;
-    std::size_t sounding = last_heard - first_heard;
-    for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200))
-        sounding -= gap.length();
-    EXPECT_GE(sounding, std::size_t(RATE) * 2300 / 1000) << profile(heard);
-    EXPECT_GT(level(heard, 1000, last_heard - RATE / 2, last_heard), 0.04);
+    const Sounding sound = sounding(heard);
+    EXPECT_GE(sound.length, std::size_t(RATE) * 2300 / 1000) << profile(heard);
+    EXPECT_GT(level(heard, 1000, sound.last - RATE / 2, sound.last), 0.04);
 }
 
 TEST_F(GaplessTest, TheNextFileIsUnheardUntilItsTurnAndThenHeardFromItsStart)
@@ -233,15 +245,9 @@ TEST_F(GaplessTest, ANextFileThatCannotBePlayedLeavesThePlayingOneWhole)
     EXPECT_EQ(playback().current_row(), 1);
     EXPECT_NE(player()->playback_state(), QMediaPlayer::PlayingState);
     // 1200 ms of the tone, less what a restart at its place may cost.
-    const std::size_t start = first_sound(heard);
-    std::size_t last = heard.size();
-    while (last > start && std::abs(heard[last - 1]) <= 0.01f)
-        --last;
-    std::size_t sounding = last - start;
-    for (const Span &gap : silent_gaps(heard, 0.01f, RATE / 200))
-        sounding -= gap.length();
-    EXPECT_GE(sounding, std::size_t(RATE) * 1100 / 1000) << profile(heard);
-    EXPECT_GT(level(heard, 660, last - RATE / 5, last), 0.04) << profile(heard);
+    const Sounding sound = sounding(heard);
+    EXPECT_GE(sound.length, std::size_t(RATE) * 1100 / 1000) << profile(heard);
+    EXPECT_GT(level(heard, 660, sound.last - RATE / 5, sound.last), 0.04) << profile(heard);
 }
 
 TEST_F(GaplessTest, APreloadErrorClearsThePreloadSilentlyAndTurningGaplessOffReleasesIt)
