@@ -365,7 +365,6 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
         const bool format = error != nullptr && error->domain == GST_STREAM_ERROR;
         if (error != nullptr)
             g_error_free(error);
-        join_watch_->stop();
         failed(text, format);
         break;
     }
@@ -374,28 +373,36 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
     }
 }
 
-void PipelinePlayback::start(const QUrl &source, qint64 position, bool playing)
+void PipelinePlayback::halt(bool down_to_null)
 {
     position_timer_->stop();
     join_watch_->stop();
     seekable_poll_->stop();
     seekable_limit_->stop();
-    joined_ = false;
+    start_position_ = -1;
     prerolled_ = false;
+    joined_ = false;
+    if (pipeline_ == nullptr)
+        return;
+    gst_element_set_state(pipeline_, down_to_null ? GST_STATE_NULL : GST_STATE_READY);
+    const std::lock_guard lock(mutex_);
+    ++generation_;
+    next_.taken = next_.reached = false;
+}
+
+void PipelinePlayback::start(const QUrl &source, qint64 position, bool playing)
+{
+    halt(false);
     start_position_ = position > 0 ? position : -1;
     want_playing_ = playing;
     if (pipeline_ != nullptr) {
-        gst_element_set_state(pipeline_, GST_STATE_READY);
         const std::lock_guard lock(mutex_);
-        ++generation_;
-        next_.taken = next_.reached = false;
         next_.uri = preload_source_.isEmpty() ? std::string() : preload_source_.toEncoded().toStdString();
         next_.volume = heard_level(preload_gain_);
         g_object_set(pipeline_, "uri", source.toEncoded().constData(), nullptr);
     }
     apply_level();
-    if (preload_->playback_state() != QMediaPlayer::StoppedState || !preload_->source().isEmpty())
-        preload_->clear();
+    preload_->clear();
     current_->set_seekable(false);
     current_->set_source(source);
     current_->report_position(std::max<qint64>(0, position));
@@ -494,22 +501,9 @@ void PipelinePlayback::pause_current()
 
 void PipelinePlayback::stop_current()
 {
-    position_timer_->stop();
-    join_watch_->stop();
-    seekable_poll_->stop();
-    seekable_limit_->stop();
-    start_position_ = -1;
-    prerolled_ = false;
+    halt(false);
     want_playing_ = false;
-    joined_ = false;
-    if (pipeline_ != nullptr) {
-        gst_element_set_state(pipeline_, GST_STATE_READY);
-        const std::lock_guard lock(mutex_);
-        ++generation_;
-        next_.taken = next_.reached = false;
-    }
-    if (preload_->playback_state() != QMediaPlayer::StoppedState || !preload_->source().isEmpty())
-        preload_->clear();
+    preload_->clear();
     current_->report_position(0);
     current_->set_state(QMediaPlayer::StoppedState);
 }
@@ -611,21 +605,12 @@ void PipelinePlayback::failed(const QString &text, bool format)
         const qint64 at = current_position();
         preload_source_.clear();
         // Down to nothing first: from ready, playbin would try the failed file's part again.
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        halt(true);
         start(current_->source(), at, want_playing_);
         Q_EMIT next->errorOccurred(error, text);
         return;
     }
-    position_timer_->stop();
-    seekable_poll_->stop();
-    seekable_limit_->stop();
-    start_position_ = -1;
-    prerolled_ = false;
-    if (pipeline_ != nullptr) {
-        gst_element_set_state(pipeline_, GST_STATE_READY);
-        const std::lock_guard lock(mutex_);
-        ++generation_;
-    }
+    halt(false); // the next file goes with the failed one
     current_->set_status(QMediaPlayer::InvalidMedia);
     Q_EMIT current_->errorOccurred(error, text);
     current_->set_state(QMediaPlayer::StoppedState);
@@ -750,19 +735,14 @@ float PipelinePlayback::output_volume() const
 
 void PipelinePlayback::set_device(const QAudioDevice &device)
 {
-    if (pipeline_ == nullptr || (device_set_ && device == device_))
+    if (pipeline_ == nullptr || device_ == device)
         return;
     device_ = device;
-    device_set_ = true;
     const bool running =
         current_->playback_state() != QMediaPlayer::StoppedState && !current_->source().isEmpty();
     const qint64 at = intended_position();
     const bool playing = want_playing_;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    {
-        const std::lock_guard lock(mutex_);
-        ++generation_;
-    }
+    halt(true);
     // The sink is the device's own element, or the system's choice for the default device.
     GstElement *sink = make_audio_sink(device);
     g_object_set(pipeline_, "audio-sink", sink, nullptr);

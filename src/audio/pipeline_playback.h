@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -87,6 +88,10 @@ private:
     void about_to_finish();
     void stream_started();
 
+    // Stops what the pipeline's run does (its timers, a start on its way, a next file taken),
+    // brings it to ready, or to null where everything is let go, and drops the messages the run
+    // still has on their way.
+    void halt(bool down_to_null);
     // Readies the pipeline for `source` from `position`, playing or paused.
     void start(const QUrl &source, qint64 position, bool playing);
     void go_on_after_preroll();
@@ -118,12 +123,11 @@ private:
     float gain_ = 1.0f;
     float preload_gain_ = 1.0f;
     QUrl preload_source_;
-    qint64 start_position_ = -1; // where a start inside the file goes, until it is there
-    bool prerolled_ = false;     // the pipeline stands on its file, paused or playing
-    bool want_playing_ = false;  // what the pipeline should do once its start is done
-    bool joined_ = false;        // the next file is heard; activate_preload makes it current
-    QAudioDevice device_;
-    bool device_set_ = false;
+    qint64 start_position_ = -1;         // where a start inside the file goes, until it is there
+    bool prerolled_ = false;             // the pipeline stands on its file, paused or playing
+    bool want_playing_ = false;          // what the pipeline should do once its start is done
+    bool joined_ = false;                // the next file is heard; activate_preload makes it current
+    std::optional<QAudioDevice> device_; // the one chosen last; none before the first choice
     QTimer *position_timer_ = nullptr;
     QTimer *join_watch_ = nullptr; // waits for the next file's first samples to be heard
     QElapsedTimer join_wait_;
