@@ -2,9 +2,10 @@
 // daemon: the silent span between two gapless files of one continuous tone (gapless on and off),
 // the join of a 600 Hz file and an 800 Hz file (the silence at the join apart from dropouts inside
 // the files, and how long the next file's player took to start), the time from the play command to
-// the first sound at the sink's monitor, and the CPU taken while a 44.1 kHz FLAC plays, beside a
-// bare GStreamer playbin playing the same file into the same sink at the same time (from /proc,
-// trace off and on).
+// the first sound at the sink's monitor, and the CPU taken while a 44.1 kHz FLAC of a song's length
+// plays, beside a bare GStreamer playbin playing the same file into the same sink at the same time
+// (from /proc, trace off and on, in the window at its first size on a full HD screen and at its
+// smallest).
 //   vellora_bench_playback [runs] [--load N] [--seconds S] [--only gap|join|latency|cpu] [--events]
 // --load N keeps N busy-loop processes running beside the window for the whole run (N = 2 loads
 // both cores of a two-core machine); the figures then show what a busy machine does to them.
@@ -14,6 +15,8 @@
 #include "support/busy_load.h"
 #include "support/pulse_server.h"
 #include "ui/playback/playback_controller.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/widgets/marquee_label.h"
 #include "ui/window/main_window.h"
 
 #include <QApplication>
@@ -52,15 +55,15 @@ struct Figures
 {
     std::vector<double> values;
     void add(double value) { values.push_back(value); }
-    QString text(const char *unit) const
+    QString text(const char *unit, int decimals = 1) const
     {
         if (values.empty())
             return u"no result"_s;
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
-        return u"median %1 %4 (min %2, max %3, %5 runs)"_s.arg(sorted[sorted.size() / 2], 0, 'f', 1)
-            .arg(sorted.front(), 0, 'f', 1)
-            .arg(sorted.back(), 0, 'f', 1)
+        return u"median %1 %4 (min %2, max %3, %5 runs)"_s.arg(sorted[sorted.size() / 2], 0, 'f', decimals)
+            .arg(sorted.front(), 0, 'f', decimals)
+            .arg(sorted.back(), 0, 'f', decimals)
             .arg(QString::fromLatin1(unit))
             .arg(sorted.size());
     }
@@ -75,19 +78,28 @@ void run_event_loop(int ms)
     loop.exec();
 }
 
-// CPU seconds (user + system) a process has used so far, from /proc/PID/stat; -1 when unreadable.
-double process_cpu_seconds(qint64 pid)
+// CPU time of each thread of a process so far, in nanoseconds by thread id, from the scheduler's
+// own accounting (/proc/PID/task/TID/schedstat), which is exact where /proc/PID/stat counts whole
+// 10 ms ticks.
+QHash<QString, qint64> thread_cpu_ns(qint64 pid)
 {
-    QFile stat(pid > 0 ? u"/proc/%1/stat"_s.arg(pid) : u"/proc/self/stat"_s);
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name (field 2) may hold spaces; the fields after its closing parenthesis are plain.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime (fields 14, 15)
+    QHash<QString, qint64> threads;
+    const QString tasks = u"/proc/%1/task"_s.arg(pid > 0 ? pid : qint64(getpid()));
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + tid + u"/schedstat"_s);
+        if (stat.open(QIODevice::ReadOnly))
+            threads.insert(tid, stat.readAll().split(' ').value(0).toLongLong());
+    }
+    return threads;
+}
+
+// Seconds of CPU the threads used between two readings; a thread that began in between counts whole.
+double cpu_seconds_between(const QHash<QString, qint64> &before, const QHash<QString, qint64> &after)
+{
+    qint64 ns = 0;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        ns += it.value() - before.value(it.key(), 0);
+    return double(ns) / 1e9;
 }
 
 // Counts paint and timer events by the class and name of the object they reach, to show what the
@@ -273,7 +285,7 @@ public:
     // Per cent of one core used over `seconds` by this whole process playing `path` and, at the same
     // time, by gst-launch-1.0 running a bare playbin of the same file into the same sink; both read
     // from /proc. False when either did not play to the end of the span.
-    bool cpu_beside_playbin(const QString &path, int seconds, double &app, double &playbin,
+    bool cpu_beside_playbin(const QString &path, int seconds, double &app, double &gui, double &playbin,
                             bool events = false)
     {
         QProcess bare;
@@ -283,7 +295,8 @@ public:
             return false;
         playback().play_row(0);
         run_event_loop(1000); // both past their start-up
-        const double app_before = process_cpu_seconds(0), bare_before = process_cpu_seconds(bare.processId());
+        const QHash<QString, qint64> app_before = thread_cpu_ns(0),
+                                     bare_before = thread_cpu_ns(bare.processId());
         QElapsedTimer clock;
         clock.start();
         {
@@ -291,14 +304,18 @@ public:
             run_event_loop(seconds * 1000);
         }
         const double wall = double(clock.nsecsElapsed()) / 1e9;
-        const double app_after = process_cpu_seconds(0), bare_after = process_cpu_seconds(bare.processId());
+        const QHash<QString, qint64> app_after = thread_cpu_ns(0),
+                                     bare_after = thread_cpu_ns(bare.processId());
+        const QString gui_thread = QString::number(getpid());
         const bool both_played = player()->playback_state() == QMediaPlayer::PlayingState &&
-                                 bare.state() == QProcess::Running && bare_after >= 0 && bare_before >= 0;
+                                 bare.state() == QProcess::Running && !bare_before.isEmpty() &&
+                                 !bare_after.isEmpty();
         playback().stop_playback();
         bare.kill();
         bare.waitForFinished(2000);
-        app = 100.0 * (app_after - app_before) / wall;
-        playbin = 100.0 * (bare_after - bare_before) / wall;
+        app = 100.0 * cpu_seconds_between(app_before, app_after) / wall;
+        gui = 100.0 * double(app_after.value(gui_thread) - app_before.value(gui_thread)) / 1e9 / wall;
+        playbin = 100.0 * cpu_seconds_between(bare_before, bare_after) / wall;
         return both_played;
     }
 
@@ -328,8 +345,15 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         qputenv(name, folder.toUtf8());
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // An offscreen full HD screen, so that the window opens at the size a user first sees.
+        QFile screen(sandbox.filePath(u"screen.json"_s));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
+    }
     QApplication app(argc, argv);
     int runs = 5, load = 0, seconds = 30;
     bool events = false; // --events: paint and timer events of the first CPU run of each trace mode
@@ -422,30 +446,49 @@ int main(int argc, char **argv)
 
     if (part("cpu")) {
         bench.set_gapless(false);
+        // A song's length, so that the seek bar's handle moves as often as it does for a listener.
+        const int tone_seconds = std::max(240, seconds + 10);
         const QString long_tone = sandbox.filePath(u"tone_44k_stereo.flac"_s);
-        if (!make_tone(long_tone, seconds + 10)) {
+        if (!make_tone(long_tone, tone_seconds)) {
             std::fprintf(stderr, "ffmpeg could not make the long tone\n");
             return 1;
         }
         bench.load({long_tone});
-        for (const char *mode : {"off", "waveform"}) {
-            bench.window->apply_visualizer_mode(QString::fromLatin1(mode), false, false);
-            Figures app_cpu, bare_cpu, ratio;
-            for (int i = 0; i < runs; ++i) {
-                double a = 0, b = 0;
-                if (!bench.cpu_beside_playbin(long_tone, seconds, a, b, events && i == 0))
-                    continue;
-                app_cpu.add(a);
-                bare_cpu.add(b);
-                ratio.add(b > 0 ? a / b : 0);
+        // The window as it first opens on a full HD screen, then at its smallest, where the quality
+        // badge is narrower than its text and scrolls.
+        const QSize initial = bench.window->size();
+        for (const QSize size : {initial, bench.window->minimumSize()}) {
+            bench.window->resize(size);
+            bench.playback().play_row(0);
+            run_event_loop(500);
+            const PlaybackWidgets &shown = bench.playback().widgets();
+            std::printf("window %dx%d: quality badge %d px wide, %s; seek bar %d px for a %d s file\n",
+                        bench.window->width(), bench.window->height(), shown.quality_badge->width(),
+                        shown.quality_badge->is_overflowing() ? "scrolling" : "still",
+                        shown.seek_slider->width(), tone_seconds);
+            bench.playback().stop_playback();
+            for (const char *mode : {"off", "waveform"}) {
+                bench.window->apply_visualizer_mode(QString::fromLatin1(mode), false, false);
+                Figures app_cpu, gui_cpu, bare_cpu, ratio;
+                for (int i = 0; i < runs; ++i) {
+                    double a = 0, g = 0, b = 0;
+                    if (!bench.cpu_beside_playbin(long_tone, seconds, a, g, b, events && i == 0))
+                        continue;
+                    app_cpu.add(a);
+                    gui_cpu.add(g);
+                    bare_cpu.add(b);
+                    ratio.add(b > 0 ? a / b : 0);
+                }
+                std::printf("  CPU over %d s, trace %-4s app %s\n", seconds,
+                            mode == std::string("off") ? "off:" : "on:",
+                            qPrintable(app_cpu.text("% of one core", 2)));
+                std::printf("    of which the GUI thread:                             %s\n",
+                            qPrintable(gui_cpu.text("% of one core", 2)));
+                std::printf("    bare playbin of the same file, same sink, same time: %s\n",
+                            qPrintable(bare_cpu.text("% of one core", 2)));
+                std::printf("    app / playbin, run by run:                           %s\n",
+                            qPrintable(ratio.text("x", 2)));
             }
-            std::printf(
-                "CPU over %d s of a 44.1 kHz stereo FLAC, trace %-8s app %s\n", seconds,
-                mode == std::string("off") ? "off:" : "on:", qPrintable(app_cpu.text("% of one core")));
-            std::printf("  bare playbin of the same file, same sink, same time:  %s\n",
-                        qPrintable(bare_cpu.text("% of one core")));
-            std::printf("  app / playbin, run by run:                            %s\n",
-                        qPrintable(ratio.text("x")));
         }
     }
     return 0;

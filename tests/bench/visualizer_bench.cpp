@@ -1,9 +1,14 @@
 // The seek-bar trace's cost per 65 ms tick: the values of one block in either mode (blocks of
-// 4,096 samples, and lengths an engine may deliver), the exclusive block's mono form, and the
-// shared-mode tap's read of the block at the player's position.
+// 4,096 samples, and lengths an engine may deliver), the exclusive block's mono form, the
+// shared-mode tap's read of the block at the player's position, and the drawing of the line.
 #include "audio/shared_sample_tap.h"
 #include "audio/visualizer.h"
 #include "support/tone_files.h"
+#include "ui/playback/seek_slider.h"
+#include "ui/playback/trace_line.h"
+
+#include <QImage>
+#include <QPolygonF>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -98,5 +103,28 @@ BENCHMARK(BM_TapOgg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TapMp3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The waveform's line drawn as the seek bar draws it, over the bar's width in the window at its
+// smallest and at its first size on a full HD screen.
+void BM_TraceLine(benchmark::State &state)
+{
+    const int width = static_cast<int>(state.range(0)), height = SeekSlider::MINIMUM_HEIGHT;
+    const int count = visualizer_point_count(width);
+    const std::vector<double> values = visualizer_values(music_like(4096), u"waveform"_s, 44100, count);
+    const QRectF box = QRectF(0, 0, width, height).adjusted(3, 4, -3, -4);
+    QPolygonF line;
+    for (int i = 0; i < count; ++i)
+        line << QPointF(box.left() + box.width() * i / (count - 1),
+                        box.center().y() -
+                            std::clamp(values[static_cast<std::size_t>(i)], -1.0, 1.0) * 0.43 * box.height());
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QColor color(0x75, 0xc9, 0xff, SeekSlider::TRACE_ALPHA);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        draw_trace_line(image, line, SeekSlider::TRACE_WIDTH, color);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TraceLine)->Arg(473)->Arg(913)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
