@@ -169,6 +169,7 @@ PipelinePlayback::PipelinePlayback(QObject *parent)
     second_ = new PipelinePlayer(this);
     current_ = first_;
     preload_ = second_;
+    clock_.start();
     position_timer_->setInterval(POSITION_INTERVAL_MS);
     connect(position_timer_, &QTimer::timeout, this, &PipelinePlayback::report_position);
     seekable_poll_->setInterval(SEEKABLE_POLL_MS);
@@ -376,6 +377,7 @@ void PipelinePlayback::handle(GstMessage *message, unsigned generation)
 void PipelinePlayback::halt(bool down_to_null)
 {
     position_timer_->stop();
+    running_.reset();
     join_watch_->stop();
     seekable_poll_->stop();
     seekable_limit_->stop();
@@ -438,6 +440,7 @@ void PipelinePlayback::go_on_after_preroll()
 
 void PipelinePlayback::set_pipeline_playing(bool playing)
 {
+    running_.reset();
     gst_element_set_state(pipeline_, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     if (playing)
         position_timer_->start();
@@ -525,11 +528,23 @@ qint64 PipelinePlayback::current_position() const
         return start_position_;
     if (join_watch_->isActive())
         return current_->last_position(); // the pipeline answers for the next file already
-    gint64 position = 0;
-    if (pipeline_ != nullptr && prerolled_ &&
-        gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position >= 0)
-        return to_ms(position);
-    return current_->last_position();
+    if (pipeline_ == nullptr || !prerolled_)
+        return current_->last_position();
+    const auto read = [this]() -> qint64 {
+        gint64 position = 0;
+        return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position >= 0
+                   ? to_ms(position)
+                   : -1;
+    };
+    if (!position_timer_->isActive()) {
+        const qint64 position = read(); // paused: asked seldom, and answered exactly
+        return position >= 0 ? position : current_->last_position();
+    }
+    const qint64 position = running_.at(clock_.elapsed(), read);
+    if (position < 0)
+        return current_->last_position();
+    // Counted on from a reading, it stops at the end of the file.
+    return current_->duration() > 0 ? std::min(position, current_->duration()) : position;
 }
 
 qint64 PipelinePlayback::intended_position() const
@@ -572,6 +587,7 @@ void PipelinePlayback::joined()
     // The old file's last sample is followed by the next one's first in the stream: the old
     // player ends, as at the end of a file, and its receiver makes the other one current.
     joined_ = true;
+    running_.reset();
     PipelinePlayer *old = current_;
     old->report_position(old->duration());
     old->set_state(QMediaPlayer::StoppedState);
@@ -659,6 +675,7 @@ void PipelinePlayback::activate_preload()
         const std::lock_guard lock(mutex_);
         next_ = Next{};
     }
+    running_.reset(); // the pipeline counts from the next file's start now
     current_->set_source(next);
     current_->set_seekable(is_seekable());
     query_duration();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/running_position.h"
 #include "audio/shared_playback.h"
 
 #include <QAudioDevice>
@@ -129,6 +130,9 @@ private:
     bool joined_ = false;                // the next file is heard; activate_preload makes it current
     std::optional<QAudioDevice> device_; // the one chosen last; none before the first choice
     QTimer *position_timer_ = nullptr;
+    // Where the playing pipeline stands; counts from the pipeline's clock only while it plays.
+    mutable RunningPosition running_;
+    QElapsedTimer clock_;
     QTimer *join_watch_ = nullptr; // waits for the next file's first samples to be heard
     QElapsedTimer join_wait_;
     QTimer *seekable_poll_ = nullptr;
