@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -85,6 +86,8 @@ MainWindow::MainWindow(QSettings *settings, QWidget *parent, StartupLoad startup
     // the transport bar and the now-playing panel.
     _build_actions();
     _build_ui();
+    // Installed after the menu bar's and the size grip's filters on the window, so it runs first.
+    installEventFilter(this);
     _create_playback_controller();
     loudness_ = new LoudnessAnalysis(*this, menus_.tags, menus_.playback, menus_.settings);
 
@@ -198,6 +201,18 @@ std::vector<TrackPtr> MainWindow::play_order_tracks() const
 void MainWindow::show_status(const QString &text, int timeout_ms)
 {
     statusBar()->showMessage(text, timeout_ms);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every repaint of a widget reaches the window as an UpdateRequest, many a second while a
+    // track plays (the seek bar, its trace, a scrolling badge). The menu bar's filter on the window
+    // asks the style sheet for a style hint at each event it sees, a measurable share of playing,
+    // for requests it never acts on: they go to the window straight away. Every other event passes
+    // the filters as before.
+    if (watched == this && event->type() == QEvent::UpdateRequest)
+        return QMainWindow::event(event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
