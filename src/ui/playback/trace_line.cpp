@@ -79,6 +79,41 @@ std::vector<Piece> outline_pieces(const QPolygonF &line, double half)
     return pieces;
 }
 
+// The piece that alone covers the column [column, column + 1) with no corner inside it, or none.
+// Across such a column the piece's cross-section lies between two straight edges.
+const Piece *only_piece_across(const std::vector<Piece> &pieces, std::size_t first, int column)
+{
+    const double left = column, right = column + 1.0;
+    const Piece *only = nullptr;
+    for (std::size_t j = first; j < pieces.size() && pieces[j].left < right; ++j) {
+        if (pieces[j].right <= left)
+            continue;
+        if (only != nullptr)
+            return nullptr;
+        only = &pieces[j];
+    }
+    if (only == nullptr || only->left > left || only->right < right)
+        return nullptr;
+    for (const QPointF &corner : only->corners)
+        if (corner.x() > left && corner.x() < right)
+            return nullptr;
+    return only;
+}
+
+// The share of the band of row `row` that lies under the line from height `at_left` to
+// `at_right` across one column: the integral over the column of the line's depth into the row,
+// clamped to the row.
+double share_under(double at_left, double at_right, int row)
+{
+    const auto integral = [](double depth) { // of clamp(depth, 0, 1)
+        return depth <= 0 ? 0.0 : depth < 1 ? depth * depth / 2 : depth - 0.5;
+    };
+    const double from = at_left - row, slope = at_right - at_left;
+    if (std::abs(slope) < 1e-9)
+        return std::clamp(from, 0.0, 1.0);
+    return (integral(from + slope) - integral(from)) / slope;
+}
+
 } // namespace
 
 void draw_trace_line(QImage &image, const QPolygonF &line, double width, const QColor &color)
@@ -96,21 +131,47 @@ void draw_trace_line(QImage &image, const QPolygonF &line, double width, const Q
     const int first_column = std::max(0, static_cast<int>(std::floor(pieces.front().left)));
     const int last_column = std::min(image.width() - 1, static_cast<int>(std::ceil(right_end)));
     const QRgb ink = qPremultiply(color.rgba());
+    // A column's coverage by row: the partly covered rows at the ends of each crossing add their
+    // share to `cover`; the rows wholly inside add one each, kept as a running count's steps in
+    // `whole` (+1 where a run of whole rows starts, -1 after it ends), so a crossing of many rows
+    // costs no more than one of a single row.
     std::vector<float> cover(static_cast<std::size_t>(height) + 1, 0.0f);
+    std::vector<int> whole(static_cast<std::size_t>(height) + 1, 0);
     // At most a few pieces meet at any x: the segment, the bevels at its ends and their neighbours.
     constexpr int MOST = 8;
     std::array<double, MOST> lows{}, highs{};
+    std::array<const Piece *, 4 * MOST> near{};
     std::size_t first_piece = 0;
     for (int column = first_column; column <= last_column; ++column) {
         int top = height, bottom = -1;
-        for (int sample = 0; sample < SAMPLES_PER_COLUMN; ++sample) {
+        while (first_piece < pieces.size() && pieces[first_piece].left + widest < column)
+            ++first_piece;
+        // Most columns lie inside one segment's body: its coverage there is worked out exactly
+        // from the two straight edges, where the others are sampled.
+        double low_left = 0, high_left = 0, low_right = 0, high_right = 0;
+        bool exact = false;
+        if (const Piece *piece = only_piece_across(pieces, first_piece, column);
+            piece != nullptr && cross_section(*piece, column, low_left, high_left) &&
+            cross_section(*piece, column + 1.0, low_right, high_right)) {
+            exact = true;
+            top = std::max(0, static_cast<int>(std::floor(std::min(low_left, low_right))));
+            bottom = std::min(height - 1, static_cast<int>(std::ceil(std::max(high_left, high_right))) - 1);
+            for (int row = top; row <= bottom; ++row)
+                cover[row] =
+                    static_cast<float>(SAMPLES_PER_COLUMN * (share_under(high_left, high_right, row) -
+                                                             share_under(low_left, low_right, row)));
+        }
+        // Otherwise the pieces that reach into the column, found once for all its samples.
+        std::size_t near_count = 0;
+        for (std::size_t j = first_piece; !exact && j < pieces.size() && pieces[j].left < column + 1.0; ++j)
+            if (pieces[j].right >= column && near_count < near.size())
+                near[near_count++] = &pieces[j];
+        for (int sample = 0; sample < SAMPLES_PER_COLUMN && !exact; ++sample) {
             const double x = column + (sample + 0.5) / SAMPLES_PER_COLUMN;
-            while (first_piece < pieces.size() && pieces[first_piece].left + widest < x)
-                ++first_piece;
             int found = 0;
-            for (std::size_t j = first_piece; j < pieces.size() && pieces[j].left <= x && found < MOST; ++j) {
+            for (std::size_t j = 0; j < near_count && found < MOST; ++j) {
                 double low = 0, high = 0;
-                if (cross_section(pieces[j], x, low, high)) {
+                if (cross_section(*near[j], x, low, high)) {
                     // Kept sorted by their low end, for the union below.
                     int at = found++;
                     for (; at > 0 && lows[at - 1] > low; --at) {
@@ -132,14 +193,23 @@ void draw_trace_line(QImage &image, const QPolygonF &line, double width, const Q
                     continue;
                 const int from = static_cast<int>(low);
                 const int to = std::min(height - 1, static_cast<int>(std::ceil(high)) - 1);
-                for (int row = from; row <= to; ++row)
-                    cover[row] += static_cast<float>(std::min(high, row + 1.0) - std::max(low, double(row)));
+                if (from == to) {
+                    cover[from] += static_cast<float>(high - low);
+                } else {
+                    cover[from] += static_cast<float>(from + 1.0 - low);
+                    cover[to] += static_cast<float>(std::min(high, to + 1.0) - to);
+                    ++whole[from + 1];
+                    --whole[to];
+                }
                 top = std::min(top, from);
                 bottom = std::max(bottom, to);
             }
         }
+        int inside = 0;
         for (int row = top; row <= bottom; ++row) {
-            const float share = std::min(1.0f, cover[row] / SAMPLES_PER_COLUMN);
+            inside += whole[row];
+            whole[row] = 0;
+            const float share = std::min(1.0f, (cover[row] + float(inside)) / SAMPLES_PER_COLUMN);
             cover[row] = 0.0f;
             const int alpha = static_cast<int>(share * 255.0f + 0.5f);
             if (alpha <= 0)
