@@ -11,7 +11,11 @@ namespace vellora {
 
 namespace {
 
+// A column's coverage is counted in eighths of its width; where a column holds corners of the
+// outline it is sampled this often, each sample counting for the eighths between samples.
 constexpr int SAMPLES_PER_COLUMN = 8;
+constexpr int CORNER_SAMPLES = 4;
+constexpr int SAMPLE_WEIGHT = SAMPLES_PER_COLUMN / CORNER_SAMPLES;
 
 // A convex piece of the line's outline (a segment's body, or the bevel where two segments meet)
 // with its horizontal extent.
@@ -166,8 +170,8 @@ void draw_trace_line(QImage &image, const QPolygonF &line, double width, const Q
         for (std::size_t j = first_piece; !exact && j < pieces.size() && pieces[j].left < column + 1.0; ++j)
             if (pieces[j].right >= column && near_count < near.size())
                 near[near_count++] = &pieces[j];
-        for (int sample = 0; sample < SAMPLES_PER_COLUMN && !exact; ++sample) {
-            const double x = column + (sample + 0.5) / SAMPLES_PER_COLUMN;
+        for (int sample = 0; sample < CORNER_SAMPLES && !exact; ++sample) {
+            const double x = column + (sample + 0.5) / CORNER_SAMPLES;
             int found = 0;
             for (std::size_t j = 0; j < near_count && found < MOST; ++j) {
                 double low = 0, high = 0;
@@ -194,12 +198,12 @@ void draw_trace_line(QImage &image, const QPolygonF &line, double width, const Q
                 const int from = static_cast<int>(low);
                 const int to = std::min(height - 1, static_cast<int>(std::ceil(high)) - 1);
                 if (from == to) {
-                    cover[from] += static_cast<float>(high - low);
+                    cover[from] += static_cast<float>(SAMPLE_WEIGHT * (high - low));
                 } else {
-                    cover[from] += static_cast<float>(from + 1.0 - low);
-                    cover[to] += static_cast<float>(std::min(high, to + 1.0) - to);
-                    ++whole[from + 1];
-                    --whole[to];
+                    cover[from] += static_cast<float>(SAMPLE_WEIGHT * (from + 1.0 - low));
+                    cover[to] += static_cast<float>(SAMPLE_WEIGHT * (std::min(high, to + 1.0) - to));
+                    whole[from + 1] += SAMPLE_WEIGHT;
+                    whole[to] -= SAMPLE_WEIGHT;
                 }
                 top = std::min(top, from);
                 bottom = std::max(bottom, to);
