@@ -177,9 +177,9 @@ TEST_F(SeekSliderTest, TheTraceIsDrawnInsideTheGrooveInBothModes)
     EXPECT_FALSE(slider.trace_visible());
 }
 
-// A moving handle repaints only around its old and new places: what the screen shows afterwards is
-// a full repaint's picture, forwards and back, with and without a trace, with the handle moving a
-// pixel or jumping.
+// A moving handle repaints only around its old and new places, or with a trace at the trace's next
+// tick: what the screen shows afterwards is a full repaint's picture, forwards and back, with and
+// without a trace, with the handle moving a pixel or jumping.
 TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
 {
     // An opaque window, so that the screen and a grab hold the same pixels.
@@ -204,6 +204,8 @@ TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
         QApplication::processEvents();
         for (const int value : {103, 110, 111, 500, 497, 40, 0, 1000, 998}) {
             slider.setValue(value);
+            if (traced)
+                slider.set_visualizer_values(wave); // the trace's next tick draws the moved handle
             const QImage screen = shown();
             EXPECT_EQ(screen, drawn(screen)) << "value " << value;
         }
@@ -214,6 +216,7 @@ TEST_F(SeekSliderTest, TheScreenShowsTheHandleWhereItMoved)
         QApplication::processEvents();
         for (const int value : {1, 2, 20, 19, 37}) {
             slider.setValue(value);
+            slider.set_visualizer_values(wave);
             const QImage screen = shown();
             EXPECT_EQ(screen, drawn(screen)) << "range " << maximum << ", value " << value;
         }

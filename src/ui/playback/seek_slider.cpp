@@ -149,20 +149,27 @@ void SeekSlider::sliderChange(SliderChange change)
 {
     // Position reports come ten times a second; along a long track most of them leave the handle
     // where it was drawn. The others repaint the handle's old and new places alone.
+    // While a trace is drawn, the whole slider repaints at each of its ticks, at most 65 ms
+    // away: the handle moves with the next one.
     if (change == SliderValueChange && !isSliderDown()) {
-        const QRect from = handle_rect(_drawn_value), to = handle_rect(value());
-        if (to != from) {
-            // Only the handle's old and new places change: the filled part of the groove ends
-            // under the handle.
-            const QRect area = from | to;
-            _drawn_value = value();
-            _backdrop.repaint(
-                QRect(area.left() - HANDLE_MARGIN, 0, area.width() + 2 * HANDLE_MARGIN, height()));
-        }
+        if (!trace_visible())
+            repaint_handle();
         return;
     }
     _drawn_value = value();
     QSlider::sliderChange(change);
+}
+
+void SeekSlider::repaint_handle()
+{
+    const QRect from = handle_rect(_drawn_value), to = handle_rect(value());
+    if (to == from)
+        return;
+    // Only the handle's old and new places change: the filled part of the groove ends under the
+    // handle.
+    const QRect area = from | to;
+    _drawn_value = value();
+    _backdrop.repaint(QRect(area.left() - HANDLE_MARGIN, 0, area.width() + 2 * HANDLE_MARGIN, height()));
 }
 
 void SeekSlider::paint_trace()
@@ -229,6 +236,7 @@ void SeekSlider::mousePressEvent(QMouseEvent *event)
     const int value =
         QStyle::sliderValueFromPosition(minimum(), maximum(), offset, std::max(1, span), option.upsideDown);
     setValue(value);
+    repaint_handle(); // a click moves the handle at once, trace or not
     Q_EMIT seekRequested(value);
     event->accept();
 }

@@ -57,6 +57,8 @@ private:
     void paint_trace();
     void paint_slider();
     // The handle's rectangle when it stands at the value given.
+    // Repaints the handle's old and new places when it moved.
+    void repaint_handle();
     QRect handle_rect(int value) const;
     // Pixels around the handle's rectangle repainted with it when it moves (its antialiased edge).
     static constexpr int HANDLE_MARGIN = 2;
