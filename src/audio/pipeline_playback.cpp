@@ -179,9 +179,7 @@ PipelinePlayback::PipelinePlayback(QObject *parent)
     });
     join_watch_->setInterval(JOIN_WATCH_MS);
     connect(join_watch_, &QTimer::timeout, this, [this] {
-        gint64 position = 0;
-        if ((gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position > 0) ||
-            join_wait_.hasExpired(JOIN_WAIT_LIMIT_MS)) {
+        if (pipeline_position_ns() > 0 || join_wait_.hasExpired(JOIN_WAIT_LIMIT_MS)) {
             join_watch_->stop();
             joined();
         }
@@ -531,10 +529,8 @@ qint64 PipelinePlayback::current_position() const
     if (pipeline_ == nullptr || !prerolled_)
         return current_->last_position();
     const auto read = [this]() -> qint64 {
-        gint64 position = 0;
-        return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position >= 0
-                   ? to_ms(position)
-                   : -1;
+        const qint64 position = pipeline_position_ns();
+        return position >= 0 ? to_ms(position) : -1;
     };
     if (!position_timer_->isActive()) {
         const qint64 position = read(); // paused: asked seldom, and answered exactly
@@ -545,6 +541,12 @@ qint64 PipelinePlayback::current_position() const
         return current_->last_position();
     // Counted on from a reading, it stops at the end of the file.
     return current_->duration() > 0 ? std::min(position, current_->duration()) : position;
+}
+
+qint64 PipelinePlayback::pipeline_position_ns() const
+{
+    gint64 position = 0;
+    return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) && position >= 0 ? position : -1;
 }
 
 qint64 PipelinePlayback::intended_position() const
@@ -723,11 +725,7 @@ void PipelinePlayback::apply_level()
 void PipelinePlayback::set_volume(float volume)
 {
     volume_ = volume;
-    {
-        const std::lock_guard lock(mutex_);
-        if (!next_.reached)
-            next_.volume = heard_level(preload_gain_);
-    }
+    set_preload_gain(preload_gain_); // the next file's level follows the volume too
     apply_level();
 }
 

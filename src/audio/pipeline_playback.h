@@ -104,6 +104,8 @@ private:
     // it stands, with what is wanted now queued after it.
     void take_back_next();
     void report_position();
+    // Where the pipeline stands, in nanoseconds, asked of it now; -1 when it cannot tell.
+    qint64 pipeline_position_ns() const;
     void query_duration();
     bool is_seekable() const;
     double heard_level(float gain) const;

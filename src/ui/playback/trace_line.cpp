@@ -118,6 +118,123 @@ double share_under(double at_left, double at_right, int row)
     return (integral(from + slope) - integral(from)) / slope;
 }
 
+// One column's coverage by row, gathered in eighths of the column's width. The partly covered
+// rows at the ends of a crossing add their share to `cover`; the rows wholly inside add one each,
+// kept as a running count's steps in `whole` (+weight where a run of whole rows starts, -weight
+// after it ends), so a crossing of many rows costs no more than one of a single row.
+class ColumnCover
+{
+public:
+    explicit ColumnCover(int height)
+        : height_(height), cover_(static_cast<std::size_t>(height) + 1, 0.0f),
+          whole_(static_cast<std::size_t>(height) + 1, 0)
+    {
+    }
+
+    // The band between two straight edges across the whole column, each given by its height at
+    // the column's left and right side: worked out exactly.
+    void add_band(double low_left, double low_right, double high_left, double high_right)
+    {
+        const int from = std::max(0, static_cast<int>(std::floor(std::min(low_left, low_right))));
+        const int to =
+            std::min(height_ - 1, static_cast<int>(std::ceil(std::max(high_left, high_right))) - 1);
+        for (int row = from; row <= to; ++row)
+            cover_[row] += static_cast<float>(SAMPLES_PER_COLUMN * (share_under(high_left, high_right, row) -
+                                                                    share_under(low_left, low_right, row)));
+        widen(from, to);
+    }
+
+    // The crossing [low, high) of one sample that counts for `weight` eighths of the column.
+    void add_span(double low, double high, int weight)
+    {
+        low = std::max(0.0, low);
+        high = std::min(high, double(height_));
+        if (high <= low)
+            return;
+        const int from = static_cast<int>(low);
+        const int to = std::min(height_ - 1, static_cast<int>(std::ceil(high)) - 1);
+        if (from == to) {
+            cover_[from] += static_cast<float>(weight * (high - low));
+        } else {
+            cover_[from] += static_cast<float>(weight * (from + 1.0 - low));
+            cover_[to] += static_cast<float>(weight * (std::min(high, to + 1.0) - to));
+            whole_[from + 1] += weight;
+            whole_[to] -= weight;
+        }
+        widen(from, to);
+    }
+
+    // Lays the column into the image in `ink` times its coverage, and starts the next column.
+    void paint(QImage &image, int column, QRgb ink)
+    {
+        int inside = 0;
+        for (int row = top_; row <= bottom_; ++row) {
+            inside += whole_[row];
+            whole_[row] = 0;
+            const float share = std::min(1.0f, (cover_[row] + float(inside)) / SAMPLES_PER_COLUMN);
+            cover_[row] = 0.0f;
+            const int alpha = static_cast<int>(share * 255.0f + 0.5f);
+            if (alpha <= 0)
+                continue;
+            const auto scale = [alpha](int channel) { return (channel * alpha + 127) / 255; };
+            reinterpret_cast<QRgb *>(image.scanLine(row))[column] =
+                qRgba(scale(qRed(ink)), scale(qGreen(ink)), scale(qBlue(ink)), scale(qAlpha(ink)));
+        }
+        top_ = height_;
+        bottom_ = -1;
+    }
+
+private:
+    void widen(int from, int to)
+    {
+        top_ = std::min(top_, from);
+        bottom_ = std::max(bottom_, to);
+    }
+
+    int height_;
+    std::vector<float> cover_;
+    std::vector<int> whole_;
+    int top_ = height_, bottom_ = -1;
+};
+
+// Samples the column at CORNER_SAMPLES places: at each, the union of the crossings of the pieces
+// that reach into the column, so that overlapping pieces cover a pixel once.
+void sample_column(const std::vector<Piece> &pieces, std::size_t first, int column, ColumnCover &cover)
+{
+    // At most a few pieces meet at any x: the segment, the bevels at its ends and their neighbours.
+    constexpr int MOST = 8;
+    std::array<const Piece *, 4 * MOST> near{};
+    std::size_t near_count = 0;
+    for (std::size_t j = first; j < pieces.size() && pieces[j].left < column + 1.0; ++j)
+        if (pieces[j].right >= column && near_count < near.size())
+            near[near_count++] = &pieces[j];
+    std::array<double, MOST> lows{}, highs{};
+    for (int sample = 0; sample < CORNER_SAMPLES; ++sample) {
+        const double x = column + (sample + 0.5) / CORNER_SAMPLES;
+        int found = 0;
+        for (std::size_t j = 0; j < near_count && found < MOST; ++j) {
+            double low = 0, high = 0;
+            if (!cross_section(*near[j], x, low, high))
+                continue;
+            // Kept sorted by their low end, for the union below.
+            int at = found++;
+            for (; at > 0 && lows[at - 1] > low; --at) {
+                lows[at] = lows[at - 1];
+                highs[at] = highs[at - 1];
+            }
+            lows[at] = low;
+            highs[at] = high;
+        }
+        for (int i = 0; i < found;) {
+            const double low = lows[i];
+            double high = highs[i];
+            while (++i < found && lows[i] <= high)
+                high = std::max(high, highs[i]);
+            cover.add_span(low, high, SAMPLE_WEIGHT);
+        }
+    }
+}
+
 } // namespace
 
 void draw_trace_line(QImage &image, const QPolygonF &line, double width, const QColor &color)
@@ -131,97 +248,24 @@ void draw_trace_line(QImage &image, const QPolygonF &line, double width, const Q
         widest = std::max(widest, piece.right - piece.left);
         right_end = std::max(right_end, piece.right);
     }
-    const int height = image.height();
     const int first_column = std::max(0, static_cast<int>(std::floor(pieces.front().left)));
     const int last_column = std::min(image.width() - 1, static_cast<int>(std::ceil(right_end)));
     const QRgb ink = qPremultiply(color.rgba());
-    // A column's coverage by row: the partly covered rows at the ends of each crossing add their
-    // share to `cover`; the rows wholly inside add one each, kept as a running count's steps in
-    // `whole` (+1 where a run of whole rows starts, -1 after it ends), so a crossing of many rows
-    // costs no more than one of a single row.
-    std::vector<float> cover(static_cast<std::size_t>(height) + 1, 0.0f);
-    std::vector<int> whole(static_cast<std::size_t>(height) + 1, 0);
-    // At most a few pieces meet at any x: the segment, the bevels at its ends and their neighbours.
-    constexpr int MOST = 8;
-    std::array<double, MOST> lows{}, highs{};
-    std::array<const Piece *, 4 * MOST> near{};
+    ColumnCover cover(image.height());
     std::size_t first_piece = 0;
     for (int column = first_column; column <= last_column; ++column) {
-        int top = height, bottom = -1;
         while (first_piece < pieces.size() && pieces[first_piece].left + widest < column)
             ++first_piece;
         // Most columns lie inside one segment's body: its coverage there is worked out exactly
         // from the two straight edges, where the others are sampled.
         double low_left = 0, high_left = 0, low_right = 0, high_right = 0;
-        bool exact = false;
         if (const Piece *piece = only_piece_across(pieces, first_piece, column);
             piece != nullptr && cross_section(*piece, column, low_left, high_left) &&
-            cross_section(*piece, column + 1.0, low_right, high_right)) {
-            exact = true;
-            top = std::max(0, static_cast<int>(std::floor(std::min(low_left, low_right))));
-            bottom = std::min(height - 1, static_cast<int>(std::ceil(std::max(high_left, high_right))) - 1);
-            for (int row = top; row <= bottom; ++row)
-                cover[row] =
-                    static_cast<float>(SAMPLES_PER_COLUMN * (share_under(high_left, high_right, row) -
-                                                             share_under(low_left, low_right, row)));
-        }
-        // Otherwise the pieces that reach into the column, found once for all its samples.
-        std::size_t near_count = 0;
-        for (std::size_t j = first_piece; !exact && j < pieces.size() && pieces[j].left < column + 1.0; ++j)
-            if (pieces[j].right >= column && near_count < near.size())
-                near[near_count++] = &pieces[j];
-        for (int sample = 0; sample < CORNER_SAMPLES && !exact; ++sample) {
-            const double x = column + (sample + 0.5) / CORNER_SAMPLES;
-            int found = 0;
-            for (std::size_t j = 0; j < near_count && found < MOST; ++j) {
-                double low = 0, high = 0;
-                if (cross_section(*near[j], x, low, high)) {
-                    // Kept sorted by their low end, for the union below.
-                    int at = found++;
-                    for (; at > 0 && lows[at - 1] > low; --at) {
-                        lows[at] = lows[at - 1];
-                        highs[at] = highs[at - 1];
-                    }
-                    lows[at] = low;
-                    highs[at] = high;
-                }
-            }
-            // The union of the crossings, so that overlapping pieces cover a pixel once.
-            for (int i = 0; i < found;) {
-                const double low = std::max(0.0, lows[i]);
-                double high = highs[i];
-                while (++i < found && lows[i] <= high)
-                    high = std::max(high, highs[i]);
-                high = std::min(high, double(height));
-                if (high <= low)
-                    continue;
-                const int from = static_cast<int>(low);
-                const int to = std::min(height - 1, static_cast<int>(std::ceil(high)) - 1);
-                if (from == to) {
-                    cover[from] += static_cast<float>(SAMPLE_WEIGHT * (high - low));
-                } else {
-                    cover[from] += static_cast<float>(SAMPLE_WEIGHT * (from + 1.0 - low));
-                    cover[to] += static_cast<float>(SAMPLE_WEIGHT * (std::min(high, to + 1.0) - to));
-                    whole[from + 1] += SAMPLE_WEIGHT;
-                    whole[to] -= SAMPLE_WEIGHT;
-                }
-                top = std::min(top, from);
-                bottom = std::max(bottom, to);
-            }
-        }
-        int inside = 0;
-        for (int row = top; row <= bottom; ++row) {
-            inside += whole[row];
-            whole[row] = 0;
-            const float share = std::min(1.0f, (cover[row] + float(inside)) / SAMPLES_PER_COLUMN);
-            cover[row] = 0.0f;
-            const int alpha = static_cast<int>(share * 255.0f + 0.5f);
-            if (alpha <= 0)
-                continue;
-            const auto scale = [alpha](int channel) { return (channel * alpha + 127) / 255; };
-            reinterpret_cast<QRgb *>(image.scanLine(row))[column] =
-                qRgba(scale(qRed(ink)), scale(qGreen(ink)), scale(qBlue(ink)), scale(qAlpha(ink)));
-        }
+            cross_section(*piece, column + 1.0, low_right, high_right))
+            cover.add_band(low_left, low_right, high_left, high_right);
+        else
+            sample_column(pieces, first_piece, column, cover);
+        cover.paint(image, column, ink);
     }
 }
 
