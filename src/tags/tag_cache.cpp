@@ -285,7 +285,7 @@ std::optional<TagCache::Entry> TagCache::decode(const QString &key, const QByteA
             source.path = key;
         else if (mark == Plain)
             source.path = in.text();
-        else
+        else if (mark != Empty) // an empty path is written with the mark for empty texts
             in.fail();
         source.stamp.size = in.signed_varint();
         source.stamp.modified_ns = in.signed_varint();

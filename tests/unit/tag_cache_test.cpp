@@ -107,6 +107,22 @@ TEST_F(TagCacheTest, EntriesComeBackAsTheyWereStored)
     EXPECT_FALSE(again.find(u"/music/key.mp3"_s, FileStamp{1, 2, 4}));
 }
 
+// An entry decodes from what it encodes to, whatever its source paths are: an empty one (found by
+// the fuzzer) is written with the mark for empty texts, which reading once refused.
+TEST_F(TagCacheTest, AnEntryWithAnEmptySourcePathComesBack)
+{
+    const TagCache::Entry entry{
+        {{QString(), FileStamp{27, 30, -128}}, {u"/music/key.cue"_s, FileStamp{1, 2, 3}}}, {}};
+    const QByteArray encoded = TagCache::encode(u"/music/key.cue"_s, entry);
+    const std::optional<TagCache::Entry> decoded = TagCache::decode(u"/music/key.cue"_s, encoded);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->sources.size(), 2u);
+    EXPECT_EQ(decoded->sources[0].path, QString());
+    EXPECT_EQ(decoded->sources[0].stamp.size, 27);
+    EXPECT_EQ(decoded->sources[1].path, u"/music/key.cue"_s);
+    EXPECT_EQ(TagCache::encode(u"/music/key.cue"_s, *decoded), encoded);
+}
+
 // Each case changes a cached file in one way and names the path to read afterwards; the cache must
 // give what the file gives now.
 struct StalenessCase
